@@ -1,0 +1,102 @@
+// The curses kit of the PC: 25x80 text cells, each a CP437 character and a PC
+// attribute byte (foreground low nibble, background high nibble, bit 3 bright,
+// bit 7 blink). Windows are cell buffers; a refresh copies them onto the physical
+// screen, which is drawn on the terminal through ncursesw (or kept in memory only,
+// for unit tests). The physical screen outlives the program, as video memory did:
+// at the end, or before a child starts, it is left where the next program's
+// initscr finds it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+constexpr int ROWS = 25, COLS = 80;
+
+struct cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const cell&) const = default;
+};
+
+struct window;
+
+// Starts the kit on the terminal (TERM: unset or one of "ibm-pc", "ega-pc",
+// "bios-pc", "ansi-pc", "c_ansi-pc" runs with the terminfo entry of the PC
+// configuration, else TERM itself). A terminal that cannot be set up, or one
+// smaller than 25x80, ends the program with exit code 2 before anything is drawn.
+// The physical screen starts as the previous program left it.
+void initscr();
+// Starts the kit without a terminal: cells in memory, keys from push_keys (tests).
+void init_memory(bool keep_previous_screen = false);
+bool active();
+// Ordinary end of a program: the picture stays (for the next program), the
+// terminal is not flipped back to its normal screen.
+void endwin();
+// Resets the terminal's modes and cursor (emergency stops, fatal signals).
+void abort_terminal();
+
+window* stdscr();
+// nullptr when the kit refuses (no room); windows are clamped to the screen.
+window* newwin(int nlines, int ncols, int begin_y, int begin_x);
+int delwin(window* w);
+
+int wrefresh(window* w);          // copy onto the physical screen and update the terminal
+int wnoutrefresh(window* w);      // copy only
+int doupdate();                   // update the terminal
+int touchwin(window* w);          // mark the whole window changed
+int werase(window* w);            // blanks in the window's attribute
+int wclear(window* w);
+int wmove(window* w, int y, int x);
+int waddch(window* w, unsigned ch);            // low byte is the CP437 character
+int mvwaddch(window* w, int y, int x, unsigned ch);
+int waddstr(window* w, const char* s);
+int waddnstr(window* w, const char* s, int n);
+int mvwaddstr(window* w, int y, int x, const char* s);
+int wattrset(window* w, uint8_t attr);
+uint8_t wattr(window* w);
+cell mvwinch(window* w, int y, int x);
+int wchgat(window* w, int y, int x, int n, uint8_t attr);  // recolour cells, keeping characters
+void getyx(window* w, int& y, int& x);
+void getbegyx(window* w, int& y, int& x);
+void getmaxyx(window* w, int& rows, int& cols);
+int scrollok(window* w, bool on);
+int wsetscrreg(window* w, int top, int bottom);
+int wscrl(window* w, int n);
+
+// Box, fill and save-screen extensions.
+int xbox(window* w, unsigned vert, unsigned horiz, uint8_t attr);  // frame on the border cells
+int xpaint(window* w, unsigned ch, uint8_t attr);                   // fill every cell
+int xsavescr(window* w);  // copy the physical cells under the window into it
+
+// Input: the system's key codes (1-255, extended codes 261-359; unlisted keys 0).
+int wgetch(window* w);
+int keypad(window* w, bool on);
+int cbreak();
+int noecho();
+int nonl();
+int meta8();
+bool key_waiting();          // a key can be read without waiting
+void push_keys(const std::vector<int>& codes);  // queued ahead of the terminal (tests)
+int beep();
+
+// Hardware cursor.
+void cursor_shape(int start_line, int end_line);  // start 15 end 0 hides it
+bool cursor_visible();
+void move_cursor(int row, int col);
+void get_cursor(int& row, int& col);
+
+bool has_colors();
+// The physical screen, as the next program or a test sees it.
+cell screen_cell(int row, int col);
+std::vector<cell> screen_image();
+// Text of one physical row as CP437 bytes (tests, diagnostics).
+std::string screen_row(int row);
+
+// Unicode code point of a CP437 byte as it is drawn; 0-31 and 127 are drawn as
+// their CP437 glyphs too, so no control byte ever reaches the terminal.
+char32_t cp437_to_unicode(uint8_t ch);
+uint8_t unicode_to_cp437(char32_t cp);  // 0 when there is none
+
+}  // namespace kit
