@@ -167,6 +167,8 @@ void calculate_message_dimensions(const info_record* r, int* lines, int* width);
 void format_message(kit::window* w, const info_record* r, uint8_t attr);
 // Shared records of the library.
 extern info_record press_key, cant_read_status, cant_write_file, cant_read_file, no_help_file;
+// Rebuilt as "Deleting file: " + name before use; text_not_setup is the editor-setup complaint.
+extern info_record delete_this_file, text_not_setup;
 extern list_record verification_list;
 
 // ---- help -------------------------------------------------------------------------------------
@@ -201,6 +203,7 @@ int fcopy(int type, const char* active, const char* source_dir);
 int fcopyp(int type, const char* active);
 int display_user_file(const char* name, const char* active);
 int verify_file_name(const char* name, int* valid);
+void clear_display_area(kit::window* w);
 
 // ---- file primitives, printing, status and configuration ---------------------------------------------
 struct project_configuration {
