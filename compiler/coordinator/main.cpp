@@ -1,0 +1,3 @@
+#include "grvorcrd.h"
+
+int main() { return coordinator_main(); }
