@@ -237,3 +237,6 @@ int file_config(const char* project, const project_configuration* record);
 int get_config(const char* project, project_configuration* record);
 int get_project_info(char* project, char* application, char* utility, char* control);
 const char* ascii_project_revision();
+
+// ---- the user's text editor ------------------------------------------------------------------------
+void spawn_editor(const char* file);

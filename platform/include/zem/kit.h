@@ -88,6 +88,8 @@ void move_cursor(int row, int col);
 void get_cursor(int& row, int& col);
 
 bool has_colors();
+// Clears the terminal itself (the DOS "cls" before a foreign program takes the screen).
+void clear_terminal();
 // The physical screen, as the next program or a test sees it.
 cell screen_cell(int row, int col);
 std::vector<cell> screen_image();

@@ -15,6 +15,10 @@ int spawn_quiet(const std::string& program, const std::vector<std::string>& argv
 // Runs a command line through the command processor (COMSPEC); only for the
 // features whose job is to run a command line. Exit code, -1 when it did not start.
 int run_command_line(const std::string& line);
+// Runs a batch file through the command processor with the arguments as their
+// own words: the command processor reads the batch file, never the arguments,
+// so nothing in a file name can run anything. Exit code, -1 when it did not start.
+int run_batch(const std::string& batch_file, const std::vector<std::string>& args);
 // Program search as the library does it: NAME.EXE then NAME.COM (never the bare
 // name) along EXE, COM, then PATH; never the current folder first. The DOS path
 // found, or "".

@@ -1,0 +1,69 @@
+// Runs the user's text editor (the editor command of the status record) on a file.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hi.h"
+#include "zem/dos.h"
+#include "zem/proc.h"
+
+namespace {
+
+bool has_directory(const std::string& s) { return s.find_first_of("\\:/") != std::string::npos; }
+
+// The extension of the editor command's name part, as written.
+std::string extension_of(const std::string& command) {
+  size_t name = command.find_last_of("\\:/");
+  name = name == std::string::npos ? 0 : name + 1;
+  size_t dot = command.find('.', name);
+  return dot == std::string::npos ? std::string() : command.substr(dot + 1);
+}
+
+// A program named without a directory is looked for along the DOS PATH.
+std::string search_path(const std::string& program) {
+  if (has_directory(program)) return program;
+  if (dos::is_regular_file(program.c_str())) return program;
+  std::string path = dos::getenv("PATH");
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find(';', pos);
+    std::string dir = path.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (!dir.empty()) {
+      if (dir.back() != '\\') dir += '\\';
+      for (const char* ext : {"", ".COM", ".EXE"}) {
+        std::string candidate = dir + program + ext;
+        if (dos::is_regular_file(candidate.c_str())) return candidate;
+      }
+    }
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return program;
+}
+
+}  // namespace
+
+void spawn_editor(const char* file) {
+  std::string cwd = dos::getcwd();
+  size_t colon = cwd.find(':');
+  std::string back = colon == std::string::npos ? cwd : cwd.substr(colon + 1);
+  if (back.empty() || back[0] != '\\') back = "\\" + back;
+
+  std::string editor = editor_string;
+  _cursoron(get_display_mode() == 7 ? 0 : 1);
+  kit::clear_terminal();
+  if (!editor.empty()) {
+    std::string ext = extension_of(editor);
+    if (ext == "bat" || ext == "com")
+      dos::run_batch(editor, {file});
+    else
+      dos::spawn(search_path(editor), {editor, file});
+  }
+  qioinit(0);
+  kit::touchwin(kit::stdscr());
+  kit::wrefresh(kit::stdscr());
+  _cursoroff();
+  if (editor.empty()) display_error(&text_not_setup);
+  dos::chdir(back.c_str());
+}
