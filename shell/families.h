@@ -1,0 +1,74 @@
+// The control families: by control type, the project's application directories,
+// the F3-Application menu, each application's F4-Utility tools and the file
+// operations behind F1-File.
+#pragma once
+#include <cstdint>
+
+#include "hi.h"
+
+struct program_entry {
+  const char* program;   // file name in \ZEM\SYSTEM
+  const char* mask;      // a file of the application directory must match it, or nullptr
+};
+
+// One F1 entry: the handler and the masks that enable its item ("" ends the list).
+struct file_entry {
+  item_action handler;
+  const char* const* masks;
+};
+
+enum file_op { COPY_FILE, RENAME_FILE, DELETE_FILE, COPY_FROM_PROJ, PRINT_FILE, TYPE_FILE, FILE_OP_COUNT };
+
+struct application_record {
+  menu_record* utility_menu;
+  int16_t has_files;
+  file_entry file[FILE_OP_COUNT];
+  uint8_t tool_count;
+  const program_entry* tools;
+};
+
+struct family_descriptor {
+  uint8_t dir_count;           // directories made for a new project (the first entries of dirs)
+  const char* const* dirs;     // one per application; "." for those without a directory
+  uint8_t app_count;
+  menu_record* application_menu;
+  const application_record* apps;
+};
+
+struct control_family {
+  const char* code_name;       // its directory under \ZEM\SYSTEM
+  const char* status_name;     // control_string of the status record
+  const char* display_name;
+  bool offered;                // for new projects, when its FIRMWARE.REV exists
+  const family_descriptor* descriptor;
+};
+
+constexpr int FAMILY_COUNT = 5;
+
+// The family of a control type, or nullptr for a type outside the table.
+const control_family* find_family(int type);
+// The application of a family, or nullptr when the index is outside it.
+const application_record* find_application(int type, int index);
+// New projects offer a family when \ZEM\SYSTEM\<code name>\FIRMWARE.REV exists.
+bool family_offered(int type);
+
+// The F3 action: activates application `index` of the open project.
+int16_t activate_application(uint32_t index);
+// The F4 action (the shell's main module): hands the tool of that item to the loader.
+int16_t launch_menu_program(uint32_t item);
+
+// Prepare a file-type pick list: the n-th selectable line follows the n-th type
+// of the list (ended by -1).
+void enable_existing_file_types(list_record* list, const int* types);
+void enable_all_file_types(list_record* list, const int* types);
+
+// Shell state the family functions work on: the open project's CONFIG.USR record,
+// and the F1 items Copy file, Rename file, Delete file, Copy from proj, Print and
+// Type, whose actions follow the active application.
+extern project_configuration shell_config;
+extern menu_item* file_menu_entries[FILE_OP_COUNT];
+// The active application of the open project, or -1.
+extern int active_application;
+
+// Characters 2-18 of a menu item's text, cut before a "(" among them.
+void item_name(const char* text, char* name);
