@@ -63,7 +63,7 @@ void set_item(int slot, int group, int item, bool on) {
 
 bool masks_match(const char* const* masks) {
   for (; masks && **masks; ++masks)
-    if (any_match(*masks, dos::A_NORMAL)) return true;
+    if (files_exist(*masks, dos::A_NORMAL)) return true;
   return false;
 }
 
@@ -243,11 +243,6 @@ int16_t build_about_text(uint32_t) {
 }
 
 // ---- menu enabling -----------------------------------------------------------------------------------
-bool any_match(const char* pattern, uint8_t attrib) {
-  dos::find_data fd;
-  return dos::findfirst(pattern, &fd, attrib) == 0;
-}
-
 void update_file_menu() {
   const application_record* app = open_application();
   if (app && app->has_files) {
@@ -271,7 +266,7 @@ void update_project_items() {
   bool open = project_status != 0;
   set_item(1, 0, 0, open);
   set_item(1, 0, 1, open);
-  bool projects = any_match("\\zem\\user\\*.*", dos::A_SUBDIR);
+  bool projects = files_exist("\\zem\\user\\*.*", dos::A_SUBDIR);
   set_item(1, 1, 1, projects);
   for (int i = 0; i < 3; ++i) set_item(1, 2, i, projects);
   set_item(1, 3, 0, projects);
@@ -291,7 +286,7 @@ void update_utility_menu() {
   enable_menu(3);
   for (int i = 0; i < app->tool_count; ++i) {
     std::string program = std::string("\\ZEM\\SYSTEM\\") + app->tools[i].program;
-    bool on = dos::is_regular_file(program.c_str()) && (!app->tools[i].mask || any_match(app->tools[i].mask, 0));
+    bool on = dos::is_regular_file(program.c_str()) && (!app->tools[i].mask || files_exist(app->tools[i].mask, 0));
     set_item(3, 0, i, on);
   }
 }

@@ -55,8 +55,6 @@ void update_file_menu();
 void update_project_items();
 void update_application_menu();
 void update_utility_menu();
-// A file or directory of the current directory (or the pattern's) matches.
-bool any_match(const char* pattern, uint8_t attrib);
 
 // Start-up checks of the project manager and of Backup and Restore.
 void check_family_vello();
