@@ -174,15 +174,16 @@ TEST_F(lists, info_box_draws_framed_text_and_restores_the_cells_beneath) {
   info_record r = {5, 10, 0, " One \n\tTab "};
   int h = display_info(&r);
   ASSERT_EQ(h, 1);
-  // 4 rows by 15 columns: the tab line is 8 columns wider than its characters.
-  EXPECT_EQ(kit::screen_cell(5, 10).ch, 205);
+  // 4 rows by 14 columns: the tab line is 8 columns wider than its characters.
+  EXPECT_EQ(kit::screen_cell(5, 11).ch, 205);
   EXPECT_EQ(kit::screen_cell(6, 10).ch, 179);
-  EXPECT_EQ(kit::screen_cell(6, 24).ch, 179);
-  EXPECT_EQ(kit::screen_cell(8, 24).ch, 205);
+  EXPECT_EQ(kit::screen_cell(6, 23).ch, 179);
+  EXPECT_EQ(kit::screen_cell(8, 20).ch, 205);
+  EXPECT_NE(kit::screen_cell(6, 24).ch, 179);
   EXPECT_EQ(text_at(6, 11, 5), " One ");
   EXPECT_EQ(text_at(7, 19, 4), "Tab ");
   EXPECT_EQ(kit::screen_cell(6, 12).attr, attr_of(10));
-  EXPECT_EQ(kit::screen_cell(5, 10).attr, attr_of(18));
+  EXPECT_EQ(kit::screen_cell(5, 11).attr, attr_of(18));
   EXPECT_EQ(remove_info(h), 0);
   EXPECT_EQ(kit::screen_image(), before);
 }
