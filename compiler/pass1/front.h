@@ -29,8 +29,9 @@ struct front_host {
   // Main-source characters (the checker's next_program_char): -1 at the end.
   // When null the lexer reads the file opened by open_source_file.
   int (*next_program_char)(void* ctx) = nullptr;
-  // The checker reads include files without ensure_final_newline.
-  bool includes_without_newline_fix = false;
+  // The checker build: include files are opened without ensure_final_newline,
+  // the unfilled "<include file>" directive is skipped without a report.
+  bool checker_build = false;
   // Called when an include file opens (depth after the open) and closes.
   void (*include_opened)(void* ctx, int depth) = nullptr;
   void (*include_closed)(void* ctx, int depth) = nullptr;
@@ -170,6 +171,7 @@ struct lexer_state {
   int16_t value = 0;           // token value for the parser
   int open_blocks = 0;         // kept by the rule actions
   bool line_start = true;      // nothing but TABs since the last LF
+  bool main_ended = false;     // token 0 was given at the end of the main source
 };
 
 // ---- errors and listing ----------------------------------------------------------------------
