@@ -110,6 +110,7 @@ struct pass2_state {
   uint32_t step_count = 0;          // program steps emitted (summary line 5)
 
   // data layout
+  uint32_t data_long_size = 0;      // the 4-byte area at the start of Data_arr
   routine_frame frames[ROUTINE_SCOPES];
   object_header header;
   std::vector<prog_sym_entry> prog_syms;
@@ -120,6 +121,8 @@ struct pass2_state {
 };
 
 extern pass2_state p2;
+// Back to the state of a fresh run (tests run several in one process).
+void reset_pass2_state();
 
 // Name of symbol i; the reader has checked that every name ends inside the pool.
 const char* symbol_name(uint32_t i);
@@ -143,6 +146,20 @@ void init_codegen();
 // Walks p2.icode from the start, appending to p2.code after the two leading words
 // that the driver emits, back-patches the labels, and counts p2.step_count.
 void generate_code();
+
+// ---- screen --------------------------------------------------------------------------
+// The driver's few screen calls, kept behind one table so that the driver also
+// runs without a terminal. The default table uses the HI library.
+struct pass2_screen {
+  void (*start)();                         // screen start-up without the status line
+  int (*show_info)(const char* text);      // information window at row 5, column 54
+  void (*close_info)(int handle);
+  void (*show_summary)(const char* text);  // box at row 8, column 8; waits for a key
+  void (*show_error)(const char* text);    // error box at row 8, column 8; waits for a key
+  void (*finish)();                        // end of the program: the picture stays
+};
+extern pass2_screen p2_screen;
+extern const pass2_screen hi_pass2_screen;
 
 // ---- driver, reader and layout (modules main, init) --------------------------------------
 int pass2_main(int argc, char** argv);
