@@ -281,7 +281,7 @@ TEST_F(frame, summary_lines_by_control_type) {
     if (c.code_line) {
       want += c.code_line;
       want += "Static Data Size:        4 bytes\nDebug Symbol Size:      48 bytes\n";
-      if (c.type == 3) want += "Path Data Size:             bytes\n";
+      if (c.type == 3) want += "Path Data Size:            bytes\n";
     }
     char total[64];
     std::snprintf(total, sizeof total, "Total File Size:     %5zu bytes\n\n", obj.size());
@@ -494,7 +494,7 @@ TEST_F(frame, failed_save_keeps_old_object) {
   // The summary lines made so far stay above the error.
   expect_fatal("Error in writing .QOB", "output",
                "Program Name:\tPROG \n\nNumber of Symbols:       1 \nProgram Steps:             \n"
-               "ZEM-740 Code Size:       4 bytes\nStatic Data Size:            bytes\n"
+               "ZEM-740 Code Size:       4 bytes\nStatic Data Size:          bytes\n"
                "Debug Symbol Size:      24 bytes\n");
   EXPECT_EQ(get("PROG.QOB"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_TRUE(has("PROG.ICD"));
