@@ -1,6 +1,7 @@
 // Module init: the i-code reader, the storage layout and the debug tables.
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "pass2.h"
 #include "zem/dos.h"
@@ -159,7 +160,11 @@ const char* symbol_name(uint32_t i) { return p2.pool.data() + p2.symbols.at(i).n
 void read_icode_file() {
   std::string path = p2.base + ".icd";
   std::vector<uint8_t> bytes;
-  if (dos::read_file(path.c_str(), bytes) != 0) pass2_fatal(4);
+  try {
+    if (dos::read_file(path.c_str(), bytes) != 0) pass2_fatal(4);
+  } catch (const std::bad_alloc&) {
+    pass2_fatal(13);
+  }
   icd_reader in{bytes};
 
   if (in.left() < ICD_HEADER_WORDS * 4) pass2_fatal(8);
