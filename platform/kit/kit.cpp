@@ -616,4 +616,12 @@ std::string screen_row(int row) {
   return s;
 }
 
+// The DOS "cls" before a foreign program takes the terminal: the physical screen is
+// blank afterwards, so our own picture is drawn again only where we refresh it.
+void clear_terminal() {
+  if (backend == mode::none) return;
+  if (backend == mode::terminal && !ended) term::clear_screen();
+  for (int i = 0; i < ROWS * COLS; ++i) next_scr[i] = shown_scr[i] = cell{};
+}
+
 }  // namespace kit

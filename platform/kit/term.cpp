@@ -268,6 +268,14 @@ void bell() {
   write_all(out);
 }
 
+void clear_screen() {
+  if (!started) return;
+  out.clear();
+  const char* cl = ti::str("clear");
+  emit(cl ? cl : "\033[H\033[2J");
+  write_all(out);
+}
+
 void emergency_reset() {
   if (!started) return;
   write_all(reset_seq, reset_len);

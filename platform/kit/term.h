@@ -18,6 +18,8 @@ bool colours();
 // One key code (waits); timeout_ms >= 0 returns -1 when no key came in time.
 int read_key(int timeout_ms = -1);
 void bell();
+// Clears the terminal (normal attributes).
+void clear_screen();
 // Async-signal-safe reset of modes and cursor.
 void emergency_reset();
 

@@ -122,6 +122,17 @@ int run_command_line(const std::string& line) {
   return run(h, {comspec, "-c", line}, false);
 }
 
+int run_batch(const std::string& batch_file, const std::vector<std::string>& args) {
+  std::string comspec = getenv("COMSPEC");
+  std::string h = program_file(comspec);
+  std::string script = host_path(batch_file);
+  struct stat st {};
+  if (h.empty() || script.empty() || ::stat(script.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  std::vector<std::string> argv = {comspec, script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(h, argv, false);
+}
+
 std::string getpfe(const std::string& name) {
   if (name.empty()) return "";
   size_t sep = name.find_last_of("\\/:");
