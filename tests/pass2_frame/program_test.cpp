@@ -38,7 +38,7 @@ std::string screen_text(VTermScreen* s) {
 }
 
 // Runs the program in a 25x80 pseudo-terminal from the folder dir; each time
-// the screen shows the next awaited text, sends a key. Ten seconds at most.
+// the screen shows the next awaited text (drawn last), sends a key. Ten seconds at most.
 program_run run_program(const fs::path& pc, const fs::path& dir, std::vector<std::string> args,
                         std::vector<std::string> await) {
   program_run result;
@@ -124,10 +124,10 @@ TEST_F(program, compiles_shows_the_summary_and_waits_for_a_key) {
   icd_builder b(1);
   b.add({.name = "N", .kind = 'V', .type = 'I'});
   write(work / "PROG.ICD", b.bytes());
-  program_run r = run_program(pc, work, {"-l", "PROG"}, {"Compile Completed Without Errors"});
+  program_run r = run_program(pc, work, {"-l", "PROG"}, {"Press any key to continue..."});
   ASSERT_EQ(r.screens.size(), 1u);
   EXPECT_NE(r.screens[0].find("Program Name:"), std::string::npos) << r.screens[0];
-  EXPECT_NE(r.screens[0].find("Press any key to continue..."), std::string::npos) << r.screens[0];
+  EXPECT_NE(r.screens[0].find("Compile Completed Without Errors"), std::string::npos) << r.screens[0];
   EXPECT_NE(r.screens[0].find("ZEM-740 Code Size:       4 bytes"), std::string::npos) << r.screens[0];
   EXPECT_EQ(r.exit, 0);
   EXPECT_TRUE(fs::exists(work / "PROG.QOB"));
@@ -137,9 +137,10 @@ TEST_F(program, compiles_shows_the_summary_and_waits_for_a_key) {
 
 TEST_F(program, fatal_error_box_and_exit_code_1) {
   write(work / "PROG.ICD", {1, 0, 0});
-  program_run r = run_program(pc, work, {"PROG"}, {"Reading table Error"});
+  program_run r = run_program(pc, work, {"PROG"}, {"Press any key to continue..."});
   ASSERT_EQ(r.screens.size(), 1u);
   EXPECT_NE(r.screens[0].find("FATAL ERROR:"), std::string::npos) << r.screens[0];
+  EXPECT_NE(r.screens[0].find("Reading table Error"), std::string::npos) << r.screens[0];
   EXPECT_EQ(r.exit, 1);
   EXPECT_FALSE(fs::exists(work / "PROG.QOB"));
   EXPECT_TRUE(fs::exists(work / "PROG.ICD"));
