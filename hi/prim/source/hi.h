@@ -166,12 +166,27 @@ void display_error(const info_record* r);
 void calculate_message_dimensions(const info_record* r, int* lines, int* width);
 void format_message(kit::window* w, const info_record* r, uint8_t attr);
 // Shared records of the library.
+void display_list_items(list_record* list, kit::window* w);
+void display_list_items_ex(option_list_record* list, kit::window* w);
 extern info_record press_key, cant_read_status, cant_write_file, cant_read_file, no_help_file;
-extern list_record verification_list;
+extern info_record text_not_setup, delete_this_file, discard_changes;
+extern list_record verification_list;  // choice 0 is Yes, 1 is No
 
 // ---- help -------------------------------------------------------------------------------------
 int define_utility_help(const char* help_path);
+// 0 left the topic, -1 help already open, 1 no help file, 2 no window, 3 no such topic.
 int display_help(int help_number);
+int create_help_ptr_file(const char* help_path, const char* ptr_path, uint16_t date, uint16_t time);
+int load_help_ptrs(uint32_t size, const char* ptr_path);
+void clear_help(kit::window* w);
+struct help_pointer_record {
+  int16_t number;
+  uint32_t offset;   // in the help file as stored, just after the marker's '}'
+};
+extern int help_defined, help_entered, num_help_entries;
+extern help_pointer_record* help_table;
+extern info_record initializing_help, no_help_msg, help_entered_msg, no_further_help;
+extern list_record help_choices;
 
 // ---- data entry -------------------------------------------------------------------------------
 int collect_data(const info_record* templ, int continue_flag, int arrows_end, char* text, int* exit_key);

@@ -13,6 +13,7 @@
 namespace kit {
 
 constexpr int ROWS = 25, COLS = 80;
+constexpr int OK = 0, ERR = -1;
 
 struct cell {
   uint8_t ch = ' ';
@@ -49,7 +50,12 @@ int touchwin(window* w);          // mark the whole window changed
 int werase(window* w);            // blanks in the window's attribute
 int wclear(window* w);
 int wmove(window* w, int y, int x);
-int waddch(window* w, unsigned ch);            // low byte is the CP437 character
+// The low byte is the CP437 character; a non-zero high byte is the attribute for
+// this cell (as in attributes[] | ch), else the window's attribute is used.
+// '\n' clears to the end of the line and starts the next, '\r' goes to column 0,
+// '\t' to the next multiple of 8, '\b' one column back; every other byte is drawn
+// as its glyph. Writing the last cell of a window succeeds (the cursor stays).
+int waddch(window* w, unsigned ch);
 int mvwaddch(window* w, int y, int x, unsigned ch);
 int waddstr(window* w, const char* s);
 int waddnstr(window* w, const char* s, int n);
@@ -71,7 +77,10 @@ int xpaint(window* w, unsigned ch, uint8_t attr);                   // fill ever
 int xsavescr(window* w);  // copy the physical cells under the window into it
 
 // Input: the system's key codes (1-255, extended codes 261-359; unlisted keys 0).
+// Refreshes the window first when it changed. In memory mode a read with no key
+// queued throws std::runtime_error, so a test never waits.
 int wgetch(window* w);
+int getkey();                // one key code; refreshes nothing
 int keypad(window* w, bool on);
 int cbreak();
 int noecho();
@@ -80,6 +89,7 @@ int meta8();
 bool key_waiting();          // a key can be read without waiting
 void push_keys(const std::vector<int>& codes);  // queued ahead of the terminal (tests)
 int beep();
+int beep_count();            // beeps since the kit started (tests)
 
 // Hardware cursor.
 void cursor_shape(int start_line, int end_line);  // start 15 end 0 hides it
