@@ -109,7 +109,8 @@ std::string explanation(const std::vector<uint8_t>& msg, const std::vector<long>
   if (n < 1 || size_t(n) > offsets.size()) return "";
   long start = offsets[size_t(n) - 1];
   long end = size_t(n) < offsets.size() ? offsets[size_t(n)] : long(msg.size());
-  if (start < 0 || end < start || size_t(end) > msg.size()) return "";
+  if (end > long(msg.size())) end = long(msg.size());  // the text ends with the file
+  if (start < 0 || end < start) return "";
   std::string out;
   for (long i = start; i < end; ++i) {
     char c = char(msg[size_t(i)]);
