@@ -6,13 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "shell.h"
+#include "status.h"
 #include "zem/dos.h"
 
-void set_application_status(const char* name, int16_t status);
 
-project_configuration shell_config{};
-menu_item* file_menu_entries[FILE_OP_COUNT] = {};
-int active_application = -1;
 
 namespace {
 
@@ -161,11 +159,10 @@ constexpr const char* kpx12_masks_b[] = {"*.VOR", "*.VN", "*.LIS", "*.ERR", ""};
 constexpr const char* kpx3_masks_a[] = {"*.VOR", "*.VN", "*.SD", ""};
 constexpr const char* kpx3_masks_b[] = {"*.VOR", "*.VN", "*.LIS", "*.ERR", "*.SD", "*.DFE", ""};
 
-#define FILES(first, ma, mb)                                                                       \
-  {{handlers[first], ma}, {handlers[first + 1], ma}, {handlers[first + 2], ma},                   \
-   {handlers[first + 3], ma}, {handlers[first + 4], mb}, {handlers[first + 5], mb}}
-#define NO_FILES {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, \
-                  {nullptr, nullptr}, {nullptr, nullptr}}
+#define FILES(first, ma, mb)                                                                           \
+  {ma, ma, ma, ma, mb, mb}, {handlers[first], handlers[first + 1], handlers[first + 2], handlers[first + 3], \
+                             handlers[first + 4], handlers[first + 5]}
+#define NO_FILES {}, {}
 enum { QPR_H = 0, RLX_H = 6, IO_H = 12, PP_H = 18, KPX12_H = 24, KPX3_H = 30 };
 
 // ---- F4 menus ------------------------------------------------------------------------------------
@@ -302,6 +299,8 @@ const family_descriptor family12 = {2, dirs123, 4, &apps12_menu, apps12};
 const family_descriptor family3 = {2, dirs123, 4, &apps3_menu, apps3};
 const family_descriptor family4 = {2, dirs4, 4, &apps4_menu, apps4};
 
+}  // namespace
+
 const control_family families[FAMILY_COUNT] = {
     {"VELLO", "Vello", "LX-40", true, &family0},
     {"QUOB", "Quob", "ZEM-740", true, &family12},
@@ -309,6 +308,8 @@ const control_family families[FAMILY_COUNT] = {
     {"ZEM760", "ZEM760", "ZEM-760", true, &family3},
     {"QV70", "Qv70", "QV70", false, &family4},
 };
+
+namespace {
 
 void set_list_line(list_record* list, int choice, bool on) {
   if (on)
@@ -364,9 +365,9 @@ void item_name(const char* text, char* name) {
 }
 
 int16_t activate_application(uint32_t index) {
-  const application_record* app = find_application(shell_config.control_type, int(index));
-  if (!app) return 0;
-  const family_descriptor* fam = find_family(shell_config.control_type)->descriptor;
+  const application_record* app = find_application(grv.config.control_type, int(index));
+  if (!app) return 1;
+  const family_descriptor* fam = find_family(grv.config.control_type)->descriptor;
   std::string project = trimmed(project_array);
   std::string dir = fam->dirs[index];
   // The application's folder is made again when it went missing; without it the
@@ -375,16 +376,18 @@ int16_t activate_application(uint32_t index) {
       (dir != "." && !dos::is_directory(dir.c_str()) && dos::mkdir(dir.c_str()) != 0) ||
       dos::chdir(dir.c_str()) != 0) {
     display_error(&cant_write_file);
-    return 0;
+    return 1;
   }
-  shell_config.application = int16_t(index);
-  active_application = int(index);
+  grv.config.application = int16_t(index);
   define_menu(3, app->utility_menu);
   char name[20];
   item_name(fam->application_menu->groups[0].items[index].text, name);
   set_application_status(name, 1);
   display_status_line();
-  for (int op = 0; op < FILE_OP_COUNT; ++op)
-    if (file_menu_entries[op]) file_menu_entries[op]->action = app->has_files ? app->file[op].handler : nullptr;
+  // The F1 items Copy file, Rename file, Delete file, Copy from proj, Print, Type.
+  menu_item* entries[FILE_OP_COUNT] = {&file_menu.groups[1].items[0], &file_menu.groups[1].items[1],
+                                       &file_menu.groups[1].items[2], &file_menu.groups[1].items[3],
+                                       &file_menu.groups[2].items[0], &file_menu.groups[3].items[0]};
+  for (int op = 0; op < FILE_OP_COUNT; ++op) entries[op]->action = app->has_files ? app->handlers[op] : nullptr;
   return 0;
 }

@@ -11,26 +11,22 @@ struct program_entry {
   const char* mask;      // a file of the application directory must match it, or nullptr
 };
 
-// One F1 entry: the handler and the masks that enable its item ("" ends the list).
-struct file_entry {
-  item_action handler;
-  const char* const* masks;
-};
-
+// The F1 file entries of an application, in item order.
 enum file_op { COPY_FILE, RENAME_FILE, DELETE_FILE, COPY_FROM_PROJ, PRINT_FILE, TYPE_FILE, FILE_OP_COUNT };
 
 struct application_record {
   menu_record* utility_menu;
   int16_t has_files;
-  file_entry file[FILE_OP_COUNT];
-  uint8_t tool_count;
+  const char* const* masks[FILE_OP_COUNT];   // enable the F1 items; each ended by ""
+  item_action handlers[FILE_OP_COUNT];       // the F1 items' actions
+  int tool_count;
   const program_entry* tools;
 };
 
 struct family_descriptor {
-  uint8_t dir_count;           // directories made for a new project (the first entries of dirs)
+  int dir_count;               // directories made for a new project (the first entries of dirs)
   const char* const* dirs;     // one per application; "." for those without a directory
-  uint8_t app_count;
+  int app_count;
   menu_record* application_menu;
   const application_record* apps;
 };
@@ -44,9 +40,11 @@ struct control_family {
 };
 
 constexpr int FAMILY_COUNT = 5;
+extern const control_family families[FAMILY_COUNT];
 
 // The family of a control type, or nullptr for a type outside the table.
 const control_family* find_family(int type);
+inline const control_family* family_of(int type) { return find_family(type); }
 // The application of a family, or nullptr when the index is outside it.
 const application_record* find_application(int type, int index);
 // New projects offer a family when \ZEM\SYSTEM\<code name>\FIRMWARE.REV exists.
@@ -61,14 +59,6 @@ int16_t launch_menu_program(uint32_t item);
 // of the list (ended by -1).
 void enable_existing_file_types(list_record* list, const int* types);
 void enable_all_file_types(list_record* list, const int* types);
-
-// Shell state the family functions work on: the open project's CONFIG.USR record,
-// and the F1 items Copy file, Rename file, Delete file, Copy from proj, Print and
-// Type, whose actions follow the active application.
-extern project_configuration shell_config;
-extern menu_item* file_menu_entries[FILE_OP_COUNT];
-// The active application of the open project, or -1.
-extern int active_application;
 
 // Characters 2-18 of a menu item's text, cut before a "(" among them.
 void item_name(const char* text, char* name);

@@ -3,7 +3,7 @@
 // carry no action.
 #include <string>
 
-#include "family.h"
+#include "families.h"
 #include "shell.h"
 #include "zem/dos.h"
 

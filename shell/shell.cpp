@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "family.h"
+#include "families.h"
 #include "status.h"
 #include "zem/dos.h"
 
