@@ -84,6 +84,7 @@ void open_project_at_start() {
   if (!dos::is_directory(project_array) || !f) {
     grv.config = project_configuration{};
     clear_status_fields();
+    display_status_line();
     write_status_file();
     return;
   }
@@ -94,6 +95,7 @@ void open_project_at_start() {
     activate_application(uint32_t(grv.config.application));
   } else {
     set_application_status("none", 0);
+    display_status_line();
     write_status_file();
   }
 }
