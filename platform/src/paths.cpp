@@ -298,11 +298,15 @@ std::string device_path(const dos_name& n) {
   size_t dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
   if (base == "NUL") return "/dev/null";
-  if (base == "ZEMSL1") {
-    const char* tty = pc::config("ZEMSL1", "");
-    return *tty ? tty : "";
-  }
+  if (base == "ZEMSL1") return pc::config("ZEMSL1", "");
   return "";
+}
+
+bool is_device(const dos_name& n) {
+  if (n.parts.empty()) return false;
+  std::string base = upper(n.parts.back());
+  base = base.substr(0, base.find('.'));
+  return base == "NUL" || base == "ZEMSL1";
 }
 
 }  // namespace
@@ -310,8 +314,8 @@ std::string device_path(const dos_name& n) {
 std::string host_path(std::string_view dos_path) {
   dos_name n = split_dos_path(dos_path);
   if (!n.ok) return "";
-  std::string dev = device_path(n);
-  if (!dev.empty()) return dev;
+  // A device is found in every folder; an unconfigured one does not exist.
+  if (is_device(n)) return device_path(n);
   return resolve(n);
 }
 
@@ -336,6 +340,17 @@ std::string getcwd() {
   n.ok = true;
   n.drive = s.current;
   n.parts = s.cwd[s.current];
+  return dos_text(n);
+}
+
+std::string getcwd(int drive) {
+  drive_state& s = state();
+  if (drive == 0) drive = s.current;
+  if (drive_root(drive).empty()) return "";
+  dos_name n;
+  n.ok = true;
+  n.drive = drive;
+  n.parts = s.cwd[drive];
   return dos_text(n);
 }
 

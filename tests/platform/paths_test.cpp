@@ -88,6 +88,11 @@ TEST_F(paths, drives_map_to_pc_folders_and_the_host_root) {
   EXPECT_EQ(dos::host_path("D:\\X"), root + "/elsewhere/X");
   EXPECT_EQ(dos::host_path("NUL"), "/dev/null");
   EXPECT_EQ(dos::host_path("\\ZEM\\NUL.TXT"), "/dev/null");
+  EXPECT_EQ(dos::host_path("ZEMSL1"), "");  // no serial line configured
+  EXPECT_EQ(dos::fopen("ZEMSL1", "wb"), nullptr);
+  pc::set_config("ZEMSL1", "/dev/null");
+  EXPECT_EQ(dos::host_path("\\ZEM\\zemsl1"), "/dev/null");
+  pc::set_config("ZEMSL1", nullptr);
 }
 
 TEST_F(paths, current_directory_is_dos_text_and_the_process_follows_it) {
@@ -109,6 +114,8 @@ TEST_F(paths, current_directory_is_dos_text_and_the_process_follows_it) {
   ASSERT_EQ(dos::chdir("A:\\BAK"), 0);
   EXPECT_EQ(dos::getdrive(), 1);
   EXPECT_EQ(dos::getcwd(), "A:\\BAK");
+  EXPECT_EQ(dos::getcwd(3), "C:\\ZEM\\USER");
+  EXPECT_EQ(dos::getcwd(4), "");
   ASSERT_EQ(dos::setdrive(3), 0);
   EXPECT_EQ(dos::getcwd(), "C:\\ZEM\\USER");
   EXPECT_EQ(dos::setdrive(5), -1);

@@ -78,6 +78,7 @@ int mkdir(const char* dos_path);
 int rmdir(const char* dos_path);
 int chdir(const char* dos_path);               // may name a drive: also makes it current
 std::string getcwd();                          // "C:\ZEM\USER\P1"
+std::string getcwd(int drive);                 // of a drive (0 = current, 1 = A:); "" when unknown
 int getdrive();                                // 1 = A:, 3 = C:
 int setdrive(int drive);
 bool exists(const char* dos_path);             // file or directory

@@ -7,8 +7,10 @@ namespace dos {
 
 // Runs a program (a DOS path such as "\ZEM\SYSTEM\GRVORCM1" or "C:\DOS\PRINT.EXE";
 // without an extension NAME.EXE then NAME.COM is tried) with the argument list as
-// given (argv[0] first), waits, and returns its exit code; -1 when it did not start.
-// No shell is involved. The screen passes to the child and back (see kit.h).
+// given (argv[0] first), waits, and returns its exit code; -1 when it did not start,
+// 128 + the signal number when a signal ended it. No shell is involved. A name
+// without an extension that has neither form is taken as it is, since host
+// programs (H:\USR\BIN\VI) have none. The screen passes to the child and back (see kit.h).
 int spawn(const std::string& program, const std::vector<std::string>& argv);
 // The same with standard output and error sent to the null device.
 int spawn_quiet(const std::string& program, const std::vector<std::string>& argv);
