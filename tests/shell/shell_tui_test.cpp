@@ -145,7 +145,7 @@ TEST_F(grv, alt_h_shows_topic_2_and_esc_restores_the_cells) {
     for (int col = 0; col < 80; ++col) cells.push_back(s.cell(r, col));
   s.send(tui::key::alt('h'));
   ASSERT_TRUE(s.wait_for_at(10, 0, " Using the menus"));
-  EXPECT_NE(s.text().find("HELP selections"), std::string::npos);
+  ASSERT_TRUE(s.wait_for_at(2, 56, "   HELP selections    "));
   EXPECT_EQ(s.row437(8), std::string(80, char(205)));
   s.send(tui::key::ESC);
   ASSERT_TRUE(s.wait_until([&] { return s.text() == before; }));
@@ -157,7 +157,7 @@ TEST_F(grv, alt_h_shows_topic_2_and_esc_restores_the_cells) {
 TEST_F(grv, help_pages_forward_and_back_up_to_page_99) {
   std::string help = "{1}\r\nshort\r\n{2}";
   for (int i = 1; i <= 99 * 14 + 20; ++i) {
-    char line[16];
+    char line[24];
     std::snprintf(line, sizeof line, "L%04d\r\n", i);
     help += line;
   }
@@ -173,7 +173,7 @@ TEST_F(grv, help_pages_forward_and_back_up_to_page_99) {
   EXPECT_EQ(s.row(22).substr(0, 5), "L0014");
   for (int page = 2; page <= 99; ++page) {
     s.send(tui::key::PGDN);
-    char first[8];
+    char first[24];
     std::snprintf(first, sizeof first, "L%04d", (page - 1) * 14 + 1);
     ASSERT_TRUE(s.wait_for_at(9, 0, first)) << page;
   }
