@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "hi.h"
 #include "pass2.h"
 #include "zem/dos.h"
 
@@ -146,34 +145,11 @@ void add_size_lines() {
   if (p2.control_type == 3) add_message_line(10, long(h.path_table_size));
 }
 
-// ---- the HI library's screen ------------------------------------------------------------
-std::string info_text;
-
-void hi_start() { initialize_screen(0); }
-int hi_show_info(const char* text) {
-  info_text = text;
-  static info_record r;
-  r = {5, 54, 0, info_text.c_str()};
-  return display_info(&r);
-}
-void hi_close_info(int handle) { remove_info(handle); }
-void hi_show_summary(const char* text) {
-  info_record r{8, 8, 0, text};
-  display_help_about(&r);
-}
-void hi_show_error(const char* text) {
-  info_record r{8, 8, 0, text};
-  display_error(&r);
-}
-void hi_finish() {
-  if (kit::active()) kit::endwin();
-}
-
 }  // namespace
 
-const pass2_screen hi_pass2_screen{hi_start, hi_show_info, hi_close_info, hi_show_summary, hi_show_error,
-                                   hi_finish};
-pass2_screen p2_screen = hi_pass2_screen;
+// No screen until the program installs one (main.cpp installs the HI library's).
+pass2_screen p2_screen{[] {}, [](const char*) { return 0; }, [](int) {}, [](const char*) {}, [](const char*) {},
+                       [] {}};
 
 void reset_pass2_state() {
   p2 = pass2_state{};

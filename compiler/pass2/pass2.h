@@ -149,7 +149,8 @@ void generate_code();
 
 // ---- screen --------------------------------------------------------------------------
 // The driver's few screen calls, kept behind one table so that the driver also
-// runs without a terminal. The default table uses the HI library.
+// runs without a terminal. The program installs the HI library's table
+// (hi_pass2_screen); until then nothing is shown.
 struct pass2_screen {
   void (*start)();                         // screen start-up without the status line
   int (*show_info)(const char* text);      // information window at row 5, column 54

@@ -542,6 +542,11 @@ int xsavescr(window* w) {
 int wgetch(window* w) {
   if (!valid(w)) return ERR;
   if (w->touched() || w->moved) wrefresh(w);
+  return getkey();
+}
+
+int getkey() {
+  if (backend == mode::none) return ERR;
   if (!queued.empty()) {
     int k = queued.front();
     queued.pop_front();

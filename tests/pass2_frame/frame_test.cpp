@@ -501,3 +501,36 @@ TEST_F(frame, failed_save_keeps_old_object) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(frame, generated_code_placed_and_summed) {
+  // PROGRAM; a step mark; the main body; END; end of module.
+  icd_builder b(3);
+  b.header[6] = 1;
+  b.add({.name = "N", .kind = 'V', .type = 'I'});
+  b.add({.name = "P", .kind = 'V', .type = 'A', .axis_mask = 1});
+  b.words = {0, -533, 4, -540, -561, -504, 12, -564, 0, -528, 0, -534};
+  put_icd(b);
+  ASSERT_EQ(run({"PROG"}), 0);
+  ASSERT_TRUE(shown.errors.empty()) << shown.errors[0];
+  std::vector<uint8_t> f = get("PROG.QOB");
+  ASSERT_GT(p2.code_count, 2u);
+  const uint32_t code_end = 72 + 2 * p2.code_count;
+  EXPECT_EQ(zem::get_be32(&f[48]), code_end);
+  for (uint32_t i = 0; i < p2.code_count; ++i) ASSERT_EQ(zem::get_be16(&f[72 + 2 * i]), p2.code[i]) << i;
+  EXPECT_NE(zem::get_be16(&f[72]), 0);  // the step chain starts at the one step
+  EXPECT_EQ(zem::get_be32(&f[code_end]), 0x80000000u);
+  const size_t path_at = code_end + 4 + 3 * 24;
+  ASSERT_EQ(f.size(), path_at + 38);
+  EXPECT_EQ(zem::get_be32(&f[18]), f.size());
+  std::vector<uint8_t> z = f;
+  std::memset(&z[22], 0, 8);
+  EXPECT_EQ(zem::get_be32(&f[26]), sum_bytes(z, 0, code_end) + sum_bytes(z, code_end + 4, path_at));
+  std::memset(&z[22], 0, 4);
+  std::memcpy(&z[26], &f[26], 4);
+  EXPECT_EQ(zem::get_be32(&f[22]), sum_bytes(z, 0, path_at));
+  EXPECT_NE(shown.summaries[0].find("Program Steps:           1 \n"), std::string::npos) << shown.summaries[0];
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hi.h"
+#include "help_file.h"
 #include "hi_box.h"
 #include "zem/dos.h"
 #include "zem/endian.h"
@@ -34,17 +35,9 @@ namespace {
 std::string _help_string;
 std::vector<help_pointer_record> table;
 
-constexpr int PAGE_LINES = 14;
-constexpr int MAX_PAGES = 99;
+constexpr int PAGE_LINES = HELP_PAGE_LINES;
+constexpr int MAX_PAGES = HELP_MAX_PAGES;
 constexpr int CTRL_Z = 0x1A;
-
-// The same path with the extension replaced; drive and folder are kept.
-std::string pointer_path(const std::string& help_path) {
-  size_t base = help_path.find_last_of("\\/:");
-  base = base == std::string::npos ? 0 : base + 1;
-  size_t dot = help_path.find('.', base);
-  return help_path.substr(0, dot == std::string::npos ? help_path.size() : dot) + ".PTR";
-}
 
 // End of the text as DOS text mode reads it: the first Ctrl-Z.
 size_t text_end(const std::vector<uint8_t>& b) {
@@ -88,29 +81,66 @@ help_line read_line(const std::vector<uint8_t>& b, size_t end, size_t pos) {
 
 }  // namespace
 
+std::string help_pointer_path(const std::string& help_path) {
+  size_t base = help_path.find_last_of("\\/:");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = help_path.find('.', base);
+  return help_path.substr(0, dot == std::string::npos ? help_path.size() : dot) + ".PTR";
+}
+
+std::vector<help_pointer_record> scan_help_markers(const std::vector<uint8_t>& text) {
+  std::vector<help_pointer_record> out;
+  size_t end = text_end(text);
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] != '{') continue;
+    // Digits up to the closing brace, other characters skipped, at most 11 kept.
+    std::string digits;
+    size_t j = i + 1;
+    while (j < end && text[j] != '}') {
+      if (text[j] >= '0' && text[j] <= '9' && digits.size() < 11) digits.push_back(char(text[j]));
+      ++j;
+    }
+    if (j < end) ++j;  // past the closing brace
+    long long number = digits.empty() ? 0 : std::stoll(digits);
+    // A number that does not fit the 16-bit field names no topic.
+    if (number <= 32767) out.push_back({int16_t(number), uint32_t(j)});
+    i = j - 1;
+  }
+  return out;
+}
+
+help_page_text read_help_page(const std::vector<uint8_t>& text, size_t start) {
+  help_page_text page;
+  size_t end = text_end(text);
+  size_t pos = start;
+  for (int r = 0; r < PAGE_LINES; ++r) {
+    help_line l = read_line(text, end, pos);
+    if (l.end_of_file || l.has_brace) return page;  // the topic ends here
+    page.lines.push_back(l.text);
+    pos = l.next;
+  }
+  // Fourteen lines shown: the topic goes on when the next line belongs to it.
+  help_line ahead = read_line(text, end, pos);
+  page.has_next = !ahead.end_of_file && !ahead.has_brace;
+  if (page.has_next) page.next_start = pos;
+  return page;
+}
+
+const help_pointer_record* find_help_topic(int number) {
+  for (const help_pointer_record& r : table)
+    if (r.number == number) return &r;
+  return nullptr;
+}
+
 int create_help_ptr_file(const char* help_path, const char* ptr_path, uint16_t date, uint16_t time) {
   int box = display_info(&initializing_help);
   std::vector<uint8_t> text;
   int result = 1;
   if (dos::read_file(help_path, text) == 0) {
     std::vector<uint8_t> out;
-    size_t end = text_end(text);
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] != '{') continue;
-      std::string digits;
-      size_t j = i + 1;
-      while (j < end && text[j] != '}') {
-        if (text[j] >= '0' && text[j] <= '9' && digits.size() < 11) digits.push_back(char(text[j]));
-        ++j;
-      }
-      if (j < end) ++j;  // past the closing brace
-      long long number = digits.empty() ? 0 : std::stoll(digits);
-      // A number that does not fit the 16-bit field names no topic.
-      if (number <= 32767) {
-        zem::add_le16(out, uint16_t(int16_t(number)));
-        zem::add_le32(out, uint32_t(j));
-      }
-      i = j - 1;
+    for (const help_pointer_record& r : scan_help_markers(text)) {
+      zem::add_le16(out, uint16_t(r.number));
+      zem::add_le32(out, r.offset);
     }
     if (dos::replace_file(ptr_path, out) == 0 && dos::set_ftime(ptr_path, date, time) == 0) result = 0;
   }
@@ -137,7 +167,7 @@ int define_utility_help(const char* help_path) {
     help_defined = 0;
     return 1;
   }
-  std::string ptr = pointer_path(help_path);
+  std::string ptr = help_pointer_path(help_path);
   uint16_t pdate, ptime;
   if (!dos::is_regular_file(ptr.c_str()) || dos::get_ftime(ptr.c_str(), pdate, ptime) != 0 || pdate != date ||
       ptime != time)
@@ -176,9 +206,7 @@ int display_help(int number) {
     display_help_about(&no_further_help);
     return 3;
   }
-  const help_pointer_record* topic = nullptr;
-  for (int i = 0; i < num_help_entries && !topic; ++i)
-    if (table[i].number == number) topic = &table[i];
+  const help_pointer_record* topic = find_help_topic(number);
   if (!topic) {
     display_help_about(&no_help_msg);
     return 3;
@@ -193,6 +221,9 @@ int display_help(int number) {
     return 1;
   }
   help_entered = 1;
+  struct leave_guard {
+    ~leave_guard() { help_entered = 0; }
+  } leaving;
   kit::window* w = box.draw;
   kit::xpaint(w, ' ', attr_of(12));
   kit::wattrset(w, attr_of(12));
@@ -201,37 +232,22 @@ int display_help(int number) {
     kit::mvwaddch(w, 15, c, 205);
   }
 
-  const size_t end = text_end(text);
   size_t pages[MAX_PAGES + 1] = {topic->offset};
   int page = 0;
   bool has_next = false;
   // Shows page k (from 1) and learns whether page k + 1 exists.
   auto show_page = [&](int k) {
-    size_t pos = pages[k - 1];
-    bool ended = false;
+    help_page_text p = read_help_page(text, pages[k - 1]);
     kit::wattrset(w, attr_of(12));
-    for (int r = 0; r < PAGE_LINES; ++r) {
-      help_line l = read_line(text, end, pos);
-      if (l.end_of_file || l.has_brace) {
-        ended = true;
-        break;
-      }
+    for (size_t r = 0; r < p.lines.size(); ++r) {
       int col = 0;
-      for (char ch : l.text) {
-        if (ch == '\t') {
-          col = (col / 8 + 1) * 8;
-        } else if (col < 80) {
-          kit::mvwaddch(w, r + 1, col++, uint8_t(ch));
-        }
+      for (char ch : p.lines[r]) {
+        if (ch == '\t') col = (col / 8 + 1) * 8;
+        else if (col < 80) kit::mvwaddch(w, int(r) + 1, col++, uint8_t(ch));
       }
-      pos = l.next;
     }
-    has_next = false;
-    if (!ended) {
-      help_line ahead = read_line(text, end, pos);
-      has_next = !ahead.end_of_file && !ahead.has_brace;
-      if (has_next) pages[k] = pos;
-    }
+    has_next = p.has_next;
+    if (has_next) pages[k] = p.next_start;
     page = k;
   };
 
@@ -254,6 +270,5 @@ int display_help(int number) {
       show_page(page - 1);
     }
   }
-  help_entered = 0;
   return 0;
 }

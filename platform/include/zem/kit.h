@@ -80,6 +80,7 @@ int xsavescr(window* w);  // copy the physical cells under the window into it
 // Refreshes the window first when it changed. In memory mode a read with no key
 // queued throws std::runtime_error, so a test never waits.
 int wgetch(window* w);
+int getkey();                // one key code; refreshes nothing
 int keypad(window* w, bool on);
 int cbreak();
 int noecho();

@@ -1,0 +1,130 @@
+// GRVLOAD: the outer loader. Owns the shell's request buffer, starts the shell,
+// runs the program it asks for, and starts the shell again, until the shell
+// ends with 99.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loadbuf.h"
+#include "zem/dos.h"
+#include "zem/proc.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* shell_program = "C:\\ZEM\\SYSTEM\\GRV.EXE";
+
+struct buffer_file {
+  std::string path;
+  uint32_t address = 0;
+  int fd = -1;
+  ~buffer_file() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// A private, fresh file whose name carries the buffer's address.
+bool make_buffer(buffer_file& b) {
+  std::mt19937 rng(std::random_device{}());
+  for (int tries = 0; tries < 100; ++tries) {
+    uint32_t a = rng();
+    if ((a >> 16) == 0) continue;
+    std::string p = loadbuf::buffer_path(a);
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    ::fchmod(fd, 0600);
+    b.path = p;
+    b.address = a;
+    b.fd = fd;
+    return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> read_buffer(const buffer_file& b) {
+  std::vector<uint8_t> data;
+  uint8_t chunk[1024];
+  if (::lseek(b.fd, 0, SEEK_SET) < 0) return data;
+  for (;;) {
+    ssize_t n = ::read(b.fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    data.insert(data.end(), chunk, chunk + n);
+    if (data.size() > 64 * 1024) break;  // far beyond any request: refused anyway
+  }
+  return data;
+}
+
+// The shell's run: its exit status as waitpid gives it, or -1 when it did not start.
+int run_shell(const std::vector<std::string>& args) {
+  std::string host = dos::host_path(shell_program);
+  std::vector<char*> argv;
+  std::vector<std::string> a = args;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::string pc = "ZEMPC=" + dos::pc_root();
+  std::vector<char*> env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "ZEMPC=", 6) != 0) env.push_back(*e);
+  env.push_back(pc.data());
+  env.push_back(nullptr);
+  pid_t pid;
+  if (host.empty() || posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  int status = 0;
+  pid_t w;
+  do w = ::waitpid(pid, &status, 0);
+  while (w < 0 && errno == EINTR);
+  return w == pid ? status : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  buffer_file buf;
+  if (!make_buffer(buf)) {
+    std::fprintf(stderr, "GRVLOAD: cannot make the command buffer in %s\n", dos::pc_root().c_str());
+    return 1;
+  }
+  char address[16];
+  std::snprintf(address, sizeof address, "-A%04X%04X", unsigned(buf.address >> 16), unsigned(buf.address & 0xFFFF));
+  // The loader's own arguments (VIDEO1, VIDEO2) go on to the shell, before -A.
+  std::vector<std::string> shell_args = {"GRV.EXE"};
+  for (int i = 1; i < argc; ++i) shell_args.push_back(argv[i]);
+  shell_args.push_back(address);
+
+  for (;;) {
+    if (::ftruncate(buf.fd, 0) != 0) return 1;
+    int status = run_shell(shell_args);
+    if (status == -1) {
+      std::fprintf(stderr, "GRVLOAD: cannot start %s\n", shell_program);
+      return 1;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    int code = WEXITSTATUS(status);
+    if (code == 99) return 0;
+    if (code != 0) return code;
+    loadbuf::request r;
+    if (!loadbuf::decode(read_buffer(buf), r)) continue;  // refused: the shell again
+    if (dos::chdir(r.cwd.c_str()) != 0) continue;
+    std::string program = r.directory;
+    if (!program.empty() && program.back() != '\\') program += '\\';
+    program += r.program;
+    std::vector<std::string> child = {r.program};
+    child.insert(child.end(), r.arguments.begin(), r.arguments.end());
+    dos::spawn(program, child);  // its exit code is not the shell's business
+  }
+}

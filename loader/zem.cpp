@@ -1,0 +1,92 @@
+// zem: starts the system on this terminal. Switches to the terminal's
+// alternate screen, runs GRVLOAD from the emulated drive, and gives the
+// terminal back as it found it, whatever the programs did.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "zem/dos.h"
+// After our own headers: terminfo's capability macros clash with their names.
+#include <curses.h>
+#include <term.h>
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t child_pid = 0;
+
+void pass_on(int sig) {
+  if (child_pid > 0) ::kill(child_pid, sig);
+}
+
+void emit(const char* cap) {
+  char* s = tigetstr(const_cast<char*>(cap));
+  if (s && s != reinterpret_cast<char*>(-1)) putp(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("ZEMPC", dos::pc_root().c_str(), 1);
+  std::string loader = dos::host_path("C:\\ZEM\\SYSTEM\\GRVLOAD.EXE");
+  if (loader.empty() || ::access(loader.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "zem: C:\\ZEM\\SYSTEM\\GRVLOAD.EXE is not installed in %s\n", dos::pc_root().c_str());
+    return 1;
+  }
+  bool tty = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  struct termios saved {};
+  int err = 0;
+  bool term_ok = tty && ::tcgetattr(STDIN_FILENO, &saved) == 0 && setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+  if (term_ok) {
+    emit("smcup");
+    std::fflush(stdout);
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = pass_on;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+
+  std::vector<std::string> args = {"GRVLOAD.EXE"};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  std::vector<char*> cargv;
+  for (std::string& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int code = 1;
+  if (posix_spawn(&pid, loader.c_str(), nullptr, &attr, cargv.data(), environ) == 0) {
+    child_pid = pid;
+    int status = 0;
+    pid_t w;
+    do w = ::waitpid(pid, &status, 0);
+    while (w < 0 && errno == EINTR);
+    code = w != pid ? 1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    std::fprintf(stderr, "zem: cannot start %s\n", loader.c_str());
+  }
+  posix_spawnattr_destroy(&attr);
+
+  if (term_ok) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    emit("sgr0");
+    emit("cnorm");
+    emit("rmcup");
+    std::fflush(stdout);
+  }
+  return code;
+}

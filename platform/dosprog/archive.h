@@ -1,0 +1,28 @@
+// The backup set BACKUP writes to a diskette and RESTORE reads: the file
+// BACKUP.001 in the diskette's root, every file with its DOS path (from the
+// drive's root), attribute, date, time and bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dosarch {
+
+struct entry {
+  std::string path;  // "\ZEM\USER\PROJ1\CONFIG.USR", no drive
+  uint8_t attrib = 0;
+  uint16_t date = 0, time = 0;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> encode(const std::vector<entry>& entries);
+// false when the bytes are not a whole, well-formed backup set.
+bool decode(const std::vector<uint8_t>& in, std::vector<entry>& out);
+
+// DOS's exit codes of BACKUP and RESTORE.
+constexpr int done = 0, no_files = 1, sharing = 2, aborted = 3, failed = 4;
+
+// The program's arguments as DOS saw them: one command tail split at blanks.
+std::vector<std::string> words(int argc, char** argv);
+
+}  // namespace dosarch
