@@ -222,6 +222,7 @@ void init_compile_state(compile_state& S) {
   S.call_depth = 0;
   S.passing = 'V';
   S.in_handler = false;
+  S.move = motion_state{};
   set_lookup_context(CTX_PROGRAM_ID);
   set_defining(false);
   set_after_main(false);
