@@ -49,7 +49,8 @@ constexpr int MAX_WHEN_HANDLERS = 30;
 // positions (-1: none reserved).
 struct motion_state {
   uint16_t flags = 0;          // move_flag, from the start of a MOVE to its end
-  uint32_t object = 0;         // the move's object: -f, or the object after MOVE
+  uint32_t object = 0;         // the move's object: -f, the object after MOVE, or
+                               // (from the qualifiers on) the WITH clause's object
   uint32_t with_object = 0;    // the object of the WITH clause's first item
   bool with_seen = false;      // a WITH item was compiled
   bool with_nonscalar = false; // a POSITION WITH item took a non-scalar value

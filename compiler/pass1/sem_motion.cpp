@@ -103,16 +103,10 @@ void clear_move(motion_state& m) {
   m.clause_slot = m.when_begin_slot = -1;
 }
 
-// The object SETUP$PMB receives: the WITH clause's object when one applies,
-// else the move's own (-f or the object after MOVE).
-uint32_t setup_object(const motion_state& m) {
-  return (m.flags & move_flag::WITH_APPLIES) ? m.with_object : m.object;
-}
-
 void fill_setup_slot(compile_state& S) {
   motion_state& m = S.move;
   if (m.setup_slot < 0 || m.setup_filled) return;
-  patch_with_literal(S.ic, m.setup_slot, int32_t(setup_object(m)));
+  patch_with_literal(S.ic, m.setup_slot, int32_t(m.object));
   m.setup_filled = true;
 }
 
@@ -619,7 +613,12 @@ void sa_qualifier(compile_state& S, int qualifier) {
 void sa_qualifiers_end(compile_state& S) {
   motion_state& m = S.move;
   uint16_t f = m.flags;
-  if (type3() && (f & move_flag::WITH_APPLIES) && m.with_object != m.object) error_here(113);
+  // A WITH clause that named an object: a move of the default object moves
+  // that object; a MOVE AXISn must name the same one.
+  if (type3() && (f & move_flag::WITH_APPLIES)) {
+    if (!(f & move_flag::OBJECT)) m.object = m.with_object;
+    else if (m.with_object != m.object) error_here(113);
+  }
   if ((f & move_flag::OBJECT) && m.with_nonscalar) error_here(114);
   fill_setup_slot(S);
   if (f & move_flag::VIA) fill_literal(S, m.full_slot, (f & move_flag::FULL) ? 1 : 0);
@@ -735,7 +734,7 @@ void sa_at_node_start(compile_state& S) {
   }
   if (!(S.move.flags & move_flag::ALONG)) error_here(87);
   call_start(S, "AT$NODE");
-  literal_argument(S, int32_t(setup_object(S.move)), op::ARG_OBJECT);
+  literal_argument(S, int32_t(S.move.object), op::ARG_OBJECT);
 }
 
 void sa_at_node_end(compile_state& S, int) {
@@ -747,7 +746,7 @@ void sa_at_node_end(compile_state& S, int) {
 void sa_at_position_start(compile_state& S) {
   reset_condition(S.move);
   call_start(S, "AT$POSITION");
-  if (type3()) literal_argument(S, int32_t(setup_object(S.move)), op::ARG_OBJECT);
+  if (type3()) literal_argument(S, int32_t(S.move.object), op::ARG_OBJECT);
 }
 
 void sa_at_position_end(compile_state& S, int) {
