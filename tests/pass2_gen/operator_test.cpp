@@ -299,3 +299,34 @@ TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Control type 3: POSITION values are copied by the run time, read with TRAP #13,
+// and a routine's local arrays and positions get their count and mask words.
+TEST_F(program_test, positions_on_control_type_3) {
+  kpx_program k(3);
+  int p = k.b.add({.name = "P", .kind = 'V', .type = 'P', .axis_mask = 3});
+  int q = k.b.add({.name = "Q", .kind = 'V', .type = 'P', .axis_mask = 3});
+  int atp = k.b.add({.name = "AT$POSITION", .kind = 'N', .type = 'B', .value = 0x41, .param_count = 1});
+  int r = k.b.add({.name = "R", .kind = 'P', .type = '0', .own_scope = 1});
+  k.b.add({.name = "LA", .kind = 'A', .type = 'N', .array_size = 2, .scope = 1});
+  k.b.add({.name = "LP", .kind = 'V', .type = 'P', .scope = 1, .axis_mask = 3});
+  k.b.symbols[size_t(r)].value = uint64_t(k.routine_here());
+  k.routines = {r, O(562), O(504), r, O(528)};
+  k.body = {p, q, O(503), O(505), atp, O(558), p, O(511), O(508)};
+  ASSERT_EQ(compile(k.build()), "");
+  std::string routine = " move.l %a4,-(%a5)\n movea.l %a5,%a4\n lea -28(%a5),%a5\n trap #11\n .word 132\n"
+                        " .word 0x2c3c,0,7\n trap #11\n .word 136\n"
+                        " lea -16(%a4),%a3\n move.l #1026,(%a3)\n lea -28(%a4),%a3\n move.l #3,(%a3)\n"
+                        " movea.l %a4,%a5\n movea.l (%a5)+,%a4\n movea.l (%a5)+,%a0\n moveq #0,%d0\n rts\n";
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program(
+                routine, " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n movea.l (%a1),%a3\n lea 12(%a3),%a3\n"
+                         " move.l %a3,-(%a7)\n trap #11\n .word 144\n addq.l #8,%a7\n trap #9\n"
+                         " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #13\n move.l %a3,-(%a7)\n"
+                         " lea -3(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x41\n addq.l #8,%a7\n",
+                4))));
+}
+
+}  // namespace
