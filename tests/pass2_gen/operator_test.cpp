@@ -108,6 +108,8 @@ const std::vector<operator_case> expression_cases = {
          read(6, "%a2") + " move.l 4(%a2),%d2\n move.l %a3,-(%a7)\n trap #6\n add.l (%a3),%d2\n trapv\n"},
 };
 
+void PrintTo(const operator_case& c, std::ostream* os) { *os << c.name; }
+
 struct operators : program_test, ::testing::WithParamInterface<operator_case> {};
 
 TEST_P(operators, match_the_assembler) {
@@ -170,6 +172,14 @@ const std::vector<operator_case> statement_cases = {
          " lea 36(%a3),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 144\n addq.l #8,%a7\n"},
     {"ARG_NODE ARG_OBJECT DEFAULT_OBJECT", [](auto& f) { return std::vector{f.x, O(549), f.five, O(552), f.five, O(518)}; },
      read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n move.l #5,-(%a7)\n"},
+    {"PATH_NODE_READ", [](auto& f) { return std::vector{f.pth, f.x, f.five, O(513)}; },
+     " move.l #1,-(%a7)\n" + read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n lea -6(%a4),%a3\n"
+     " move.l %a3,-(%a7)\n trap #11\n .word 172\n adda.l #16,%a7\n", 6},
+    {"PATH_NODE_WRITE", [](auto& f) { return std::vector{f.y, f.pth, f.x, f.five, O(515)}; },
+     " move.l #1,-(%a7)\n" + read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n" + base +
+     " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 168\n adda.l #16,%a7\n"},
+    {"UNTIL_CLAUSE", [](auto& f) { return std::vector{f.b, 9, O(567)}; },
+     read(8) + " tst.b 40(%a3)\n beq.w end\n trap #11\n .word 60\nend:"},
     {"ENDCONDITION ENDMOVE ENDWHEN", [](auto&) { return std::vector{O(525), O(526), O(530)}; }, " rts\n rts\n rts\n"},
 };
 
@@ -269,6 +279,17 @@ TEST_F(program_test, built_in_calls_copy_by_value_arguments_to_slots) {
                               " move.l -10(%a4),%d2\n movea.l (%a1),%a3\n move.l %d2,(%a3)\n trap #9\n"
                               " trap #7\n .word 0x30\n trap #9\n",
                 10))));
+}
+
+TEST_F(program_test, reference_argument_of_a_built_in_procedure) {
+  kpx_program k;
+  fixture_symbols f = declare(k);
+  int pr = k.b.add({.name = "CLEAR", .kind = 'D', .type = '0', .value = 0x31, .param_count = 1});
+  k.body = {pr, O(558), f.y, O(511), O(509)};
+  ASSERT_EQ(compile(k.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program("", base + " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x31\n"
+                                            " addq.l #4,%a7\n"))));
 }
 
 TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
