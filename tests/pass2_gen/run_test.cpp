@@ -58,6 +58,16 @@ GUEST_TEST(non_commutative_operators_run_in_operand_order) {
   }
 }
 
+GUEST_TEST(negating_a_real_zero_leaves_zero) {
+  kpx_program p;
+  int a = p.var("A", 'R'), b = p.var("B", 'R');
+  int zero = p.real(0.0), two = p.real(2.5);
+  p.body = {zero, O(635), a, O(503), O(505), two, O(635), b, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 0), 0);
+  EXPECT_EQ(real_at(d, 4), -2.5f);
+}
+
 GUEST_TEST(sub_int_traps_a_result_of_uninit) {
   kpx_program p;
   int x = p.var("X"), lo = p.lit(INT32_MIN + 1), one = p.lit(1);
