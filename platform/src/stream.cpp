@@ -221,6 +221,10 @@ FILE* fopen(const char* dos_path, const char* mode) {
     errno = EISDIR;
     return nullptr;
   }
+  if (existed && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    errno = ENOENT;  // not a DOS file; opening a pipe would wait for a writer
+    return nullptr;
+  }
   if (existed && m.write && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
     errno = EACCES;  // DOS refuses to write a read-only file, even for root
     return nullptr;

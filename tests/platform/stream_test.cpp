@@ -74,6 +74,8 @@ TEST_F(streams, text_mode_writes_cr_lf_binary_writes_bytes) {
   EXPECT_EQ(dos::fopen("NOSUCH.TXT", "r"), nullptr);
   std::filesystem::create_directories(root + "/C/DIR");
   EXPECT_EQ(dos::fopen("DIR", "r"), nullptr);
+  ASSERT_EQ(::mkfifo((root + "/C/PIPE").c_str(), 0600), 0);
+  EXPECT_EQ(dos::fopen("PIPE", "r"), nullptr);  // at once, without waiting for a writer
 }
 
 TEST_F(streams, injected_write_and_close_failures_reach_the_close) {

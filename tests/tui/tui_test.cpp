@@ -235,6 +235,23 @@ TEST_F(Tui, UnreadableStatusShowsTheBoxAndKeepsDefaults) {
   EXPECT_EQ(s.row437(12).substr(10, 20), std::string(20, char(176)));
 }
 
+TEST_F(Tui, TheStatusBoxOfPaintZeroRestoresThePreviousPicture) {
+  write_status({"PROJ1", "MOTION", "none"});
+  std::string before;
+  {
+    tui::session a(demo(), {"HIDEMO", "paint", "1"}, opts());
+    ASSERT_TRUE(a.wait_for("ready"));
+    a.send("x");
+    ASSERT_EQ(a.wait_exit(), 0);
+    before = a.text();
+  }
+  fs::remove(pc / "C" / "ZEM" / "STATUS.GRV");
+  tui::session b(demo(), {"HIDEMO", "paint", "0"}, opts());
+  ASSERT_TRUE(b.wait_for("can not be opened for reading"));
+  b.send("x");
+  ASSERT_TRUE(b.wait_until([&] { return b.text() == before; })) << b.text();
+}
+
 TEST_F(Tui, EmergencyAbortWaitsForAKeyAndRestoresTheTerminal) {
   write_status({});
   tui::session s(demo(), {"HIDEMO", "abort"}, opts());
