@@ -2,6 +2,7 @@
 #include "errors.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <zem/dos.h>
 
@@ -102,7 +103,11 @@ void init_error_handler() {
   std::memset(e.occurred, 0, sizeof e.occurred);
   e.record_capacity = fe().sw.warnings ? 100 : 50;
   e.records.clear();
-  e.records.reserve(e.record_capacity);
+  try {
+    e.records.reserve(e.record_capacity);
+  } catch (const std::bad_alloc&) {
+    fatal_error(fatal::ALLOCATION, "init_error_handler");
+  }
   e.windows_open = false;
 }
 

@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+// A stream of the DOS layer, closed with it.
+struct file_closer {
+  void operator()(FILE* f) const;
+};
+using file_ptr = std::unique_ptr<FILE, file_closer>;
+
 // ---- the host: what the build binds ---------------------------------------------
 // Every pointer may be null; a null entry means "the pass-1 default" (nothing
 // shown for screen entries, the file for the source, the system clock).
@@ -154,7 +160,7 @@ struct symtab_state {
 constexpr int TOKEN_BUFFER = 200, INCLUDE_STREAMS = 4;
 
 struct char_stream {
-  FILE* file = nullptr;        // text-mode file, or null for the host's source
+  file_ptr file;               // text-mode file, or null for the host's source
   bool from_host = false;
   std::string name;            // "<base>.vor" or "<name>.vn"
   std::vector<int> pushback;   // characters given back by the matcher
@@ -181,11 +187,6 @@ struct error_record {
   uint16_t kind;               // 1 warning, 2 semantic, 3 syntax
   char detail[13];
 };
-
-struct file_closer {
-  void operator()(FILE* f) const;
-};
-using file_ptr = std::unique_ptr<FILE, file_closer>;
 
 struct error_state {
   int errors = 0, warnings = 0;

@@ -100,7 +100,7 @@ int stream_get(char_stream& s) {
     front_host& h = fe().host;
     c = h.next_program_char ? h.next_program_char(h.ctx) : -1;
   } else if (s.file) {
-    c = std::fgetc(s.file);
+    c = std::fgetc(s.file.get());
     if (c == EOF) c = -1;
   }
   if (c < 0) {
@@ -127,10 +127,7 @@ void lexer_unget(void*, int c) {
   current_stream().pushback.push_back(c);
 }
 
-void close_stream(char_stream& s) {
-  if (s.file) dos::fclose(s.file);
-  s = char_stream{};
-}
+void close_stream(char_stream& s) { s = char_stream{}; }
 
 bool too_long(const char* name) { return std::strlen(name) > 12; }
 
@@ -187,7 +184,7 @@ bool open_include(const std::string& name) {
   ++l.depth;
   char_stream& s = l.streams[l.depth];
   s = char_stream{};
-  s.file = f;
+  s.file.reset(f);
   s.name = path;
   // Include lines are numbered as the listing prints them: the directive's LF
   // has not been read yet.
@@ -221,7 +218,7 @@ bool open_source_file(const char* base) {
     return true;
   }
   ensure_final_newline(base, ".vor");
-  s.file = dos::fopen(s.name.c_str(), "r");
+  s.file.reset(dos::fopen(s.name.c_str(), "r"));
   return s.file != nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "symfile.h"
 
 #include <cstring>
+#include <new>
 #include <zem/dos.h>
 #include <zem/endian.h>
 
@@ -98,7 +99,12 @@ void read_symbol_file(int which, const std::string& path, int record_length) {
     fatal_error(fatal::READ, path.c_str());
     return;
   }
-  sf.buffer.assign(count + 2, 0);
+  try {
+    sf.buffer.assign(count + 2, 0);
+  } catch (const std::bad_alloc&) {
+    fatal_error(fatal::ALLOCATION, "read_all_symbol_files");
+    return;
+  }
   if (count && std::fread(sf.buffer.data(), 1, count, g.f) != count) {
     fatal_error(fatal::READ, path.c_str());
     return;

@@ -6,6 +6,7 @@
 #include "symtab.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <zem/endian.h>
 
@@ -147,10 +148,16 @@ int lookup_statements(int kind, const char* name) {
 void init_internal_tbls() {
   symtab_state& s = st();
   if (s.data.empty()) {
-    s.data.resize(DATA_TABLE);
-    s.hash.resize(HASH_TABLE);
-    s.pool.resize(NAME_POOL);
-    s.queue.resize(UNDECLARED_Q);
+    try {
+      s.data.resize(DATA_TABLE);
+      s.hash.resize(HASH_TABLE);
+      s.pool.resize(NAME_POOL);
+      s.queue.resize(UNDECLARED_Q);
+    } catch (const std::bad_alloc&) {
+      s.data.clear();
+      fatal_error(fatal::ALLOCATION, "init_internal_tbls");
+      return;
+    }
   }
   const data_entry preset = preset_entry();
   for (data_entry& e : s.data) e = preset;

@@ -108,6 +108,7 @@ void pass_start_boxes(tui::session& s) {
 TEST_F(grv, fresh_start_reports_the_missing_status_and_shows_the_bar) {
   tui::session s(GRV_PATH, {"GRV"}, opts());
   pass_start_boxes(s);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 22).attr == 0x19; }));
   EXPECT_EQ(s.row(0).substr(2, 7), " Proj: ");
   EXPECT_EQ(s.row(0).substr(9, 4), "none");
   EXPECT_EQ(s.row(0).substr(34, 4), "none");
@@ -136,6 +137,8 @@ TEST_F(grv, alt_h_shows_topic_2_and_esc_restores_the_cells) {
   ASSERT_TRUE(s.wait_for("Welcome to the ZEM workstation"));
   s.send(tui::key::ESC);
   ASSERT_TRUE(s.wait_until([&] { return s.text().find("Welcome") == std::string::npos; }));
+  // The main loop's bar: F3 disabled without a project.
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 22).attr == 0x19; }));
   std::string before = s.text();
   std::vector<tui::screen_cell> cells;
   for (int r = 0; r < 25; ++r)
@@ -189,11 +192,11 @@ TEST_F(grv, without_help_file_alt_h_shows_its_box) {
   fs::remove(c("ZEM/SYSTEM/GRVHELP.HLP"));
   write_status({});
   tui::session s(GRV_PATH, {"GRV"}, opts());
-  ASSERT_TRUE(s.wait_for_at(14, 27, "Can't find help file."));  // topic 1 at start
+  ASSERT_TRUE(s.wait_for_at(14, 28, "Can't find help file.")) << s.text();  // topic 1 at start
   s.send("x");
   ASSERT_TRUE(s.wait_until([&] { return s.text().find("Can't find") == std::string::npos; }));
   s.send(tui::key::alt('h'));
-  ASSERT_TRUE(s.wait_for_at(14, 27, "Can't find help file."));
+  ASSERT_TRUE(s.wait_for_at(14, 28, "Can't find help file."));
 }
 
 TEST_F(grv, video2_selects_its_attribute_set_and_is_stored) {
@@ -202,7 +205,7 @@ TEST_F(grv, video2_selects_its_attribute_set_and_is_stored) {
   ASSERT_TRUE(s.wait_for("Welcome to the ZEM workstation"));
   s.send(tui::key::ESC);
   ASSERT_TRUE(s.wait_until([&] { return s.text().find("Welcome") == std::string::npos; }));
-  EXPECT_EQ(s.cell(1, 2).attr, 0x70);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 2).attr == 0x70; }));
   EXPECT_EQ(status16(read(c("ZEM/STATUS.GRV")), 129), 91);
 }
 
@@ -273,12 +276,14 @@ TEST_F(grv, open_project_comes_back_with_its_application_and_tools) {
   tui::session s(GRV_PATH, {"GRV"}, opts());
   ASSERT_TRUE(s.wait_for_at(0, 9, "P1"));
   EXPECT_EQ(s.row(0).substr(34, 3), "KPX");
-  EXPECT_EQ(s.cell(1, 40).attr, 0x1F);  // F4 enabled with an application
+  // F4 enabled with an application
+  ASSERT_TRUE(s.wait_until([&] { return s.row(1).find("F5-Configuration") != std::string::npos; }));
+  EXPECT_EQ(s.cell(1, 40).attr, 0x1F);
   s.send(tui::key::F(4));
   ASSERT_TRUE(s.wait_for(" KPX Syntax Edit    (M) "));
   int row = -1, col = -1;
   for (int r = 2; r < 10 && row < 0; ++r) {
-    size_t at = s.row(r).find("KPX Syntax Edit");
+    size_t at = s.row437(r).find("KPX Syntax Edit");
     if (at != std::string::npos) row = r, col = int(at);
   }
   ASSERT_GE(row, 0);
@@ -310,6 +315,7 @@ TEST_F(grv, bad_project_records_leave_no_project_open) {
     if (b.application == 7) {
       ASSERT_TRUE(s.wait_for_at(0, 9, "P1"));
       ASSERT_TRUE(s.wait_until([&] { return s.row(0).substr(34, 4) == "none"; }));
+      ASSERT_TRUE(s.wait_until([&] { return s.row(1).find("F5-Configuration") != std::string::npos; }));
       std::vector<uint8_t> st = read(c("ZEM/STATUS.GRV"));
       EXPECT_EQ(status16(st, 57), 1);
       EXPECT_EQ(status16(st, 59), 0);
