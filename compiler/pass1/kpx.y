@@ -18,6 +18,8 @@
 %{
 #include "parse_driver.h"
 #include "actions.h"
+#include "lexer.h"
+using namespace tok;
 #define SYN(n) syntax_report(S, n)
 #define YYERROK parser_yyerrok(S.parser)
 %}
@@ -39,10 +41,12 @@
 %token NE 346 LE 347 GE 348 OR 351 AND 352 DIV 353 MOD 354 NOT 355
 
 /* The shift/reduce conflicts, each resolved by shifting:
- * 1. After a MOVE's motion and qualifiers, a "," always opens the local part
- *    (a "," can follow a MOVE only there).
- * 2. After the qualifiers of a MOVE inside a WITH-less COMOVE, the same.
- * The tests of the grammar cover both. */
+ * - COMOVE newlines against an empty first MOVE line: newlines take the
+ *   NEWLINEs.
+ * - The other nine are on `error`: where an inner error rule and an outer
+ *   one meet, the inner one (nearer the fault) recovers: 147, 193, 194, 219,
+ *   208 (twice), 181 and 153 (twice, after the actions of a handler).
+ * The tests of the grammar cover them. */
 %expect 10
 
 %start compilation

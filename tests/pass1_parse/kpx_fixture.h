@@ -1,0 +1,104 @@
+// A compilation through the real lexer, parser and actions, in a fresh PC.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../pass1_front/fixture.h"
+#include "actions.h"
+#include "errors.h"
+#include "lexer.h"
+#include "symfile.h"
+#include "symtab.h"
+
+inline const char* kpx_symbols = R"(
+[PDEF]
+DIN  | B | M | R
+FIN  | B | F | R
+[SSYM]
+$SPEED     | Y | Y | X | R | W |    | 010 | 01
+[LSYM]
+POS          | 001 | Y | P | D | N | 1 | 3 | RV | RV | RV
+UNINIT       | 002 | Y | B | N | V | 1 | 1 | XR
+UNINIT$I     | 003 | Y | B | N | N | 1 | 1 | IR
+UNINIT$R     | 004 | Y | B | N | N | 1 | 1 | RR
+SQRT         | 010 | Y | R | N | N | 1 | 1 | RX
+CLAMP        | 011 | Y | I | N | N | 2 | 3 | IX | IX | IX
+BEEP         | 012 | N | 0 | N | N | 0 | 1 | IX
+CURPOS       | 026 | Y | P | S | F | 0 | 1 | OV
+SETVAL       | 027 | N | 0 | N | N | 2 | 2 | RR | RX
+[ICBI]
+DELAY        | 107 | N | 0 | 1
+P$ABORT      | 108 | N | 0 | 0
+[CNST]
+PI         | R | 3.14159265
+LIMIT      | I | 10
+)";
+
+// A report as the error entries receive it (yyerror calls show as number 0).
+struct kpx_report {
+  int number;
+  int line;
+  bool operator==(const kpx_report&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const kpx_report& r) {
+  return o << "{" << r.number << "," << r.line << "}";
+}
+
+class kpx_test : public front_test {
+ public:
+  std::unique_ptr<compile_state> cstate = std::make_unique<compile_state>();
+  std::vector<kpx_report> reports;
+  bool capture = true;  // false: the real error entries (ERRORS.ERR, counts)
+
+  static int report_line() {
+    int line = get_line_number();
+    const char* t = get_token_text();
+    return t[0] == '\n' ? line - 1 : line;
+  }
+
+  void SetUp() override {
+    front_test::SetUp();
+    install_symbols("QUOB", "1", kpx_symbols);
+    state->sw.control_type = 1;
+    state->sw.system_revision = "1";
+    state->sw.file_base = "T";
+  }
+  void TearDown() override {
+    set_compile_state(nullptr);
+    front_test::TearDown();
+  }
+
+  // Compiles text as T.VOR; the driver's error count.
+  int compile(const std::string& text) {
+    write_file("WORK/T.VOR", text);
+    if (capture) {
+      state->host.report_error = [](void* ctx, int n, const char*) {
+        static_cast<kpx_test*>(ctx)->reports.push_back({n, report_line()});
+      };
+      state->host.yyerror = [](void* ctx, const char* t) {
+        if (std::string(t) == "yacc stack overflow") fatal_error(fatal::INTERNAL, "yyerror");
+        static_cast<kpx_test*>(ctx)->reports.push_back({0, report_line()});
+      };
+    }
+    read_all_symbol_files();
+    init_error_handler();
+    init_bi_q();
+    init_internal_tbls();
+    init_lexer();
+    if (state->sw.debug) init_step_buffer();
+    init_i_code(cstate->ic);
+    set_compile_state(cstate.get());
+    EXPECT_TRUE(open_source_file("T"));
+    int n = parse_program(*cstate);
+    close_source_files();
+    return n;
+  }
+  // The numbers reported, syntax headings left out.
+  std::vector<int> numbers() const {
+    std::vector<int> out;
+    for (auto& r : reports)
+      if (r.number) out.push_back(r.number);
+    return out;
+  }
+};
