@@ -290,3 +290,27 @@ TEST_F(errors, listing_include_depth_is_bounded) {
   EXPECT_NE(lis.find("    2     %x\r\n"), std::string::npos);
   EXPECT_EQ(lis.find("--done"), std::string::npos);
 }
+
+TEST_F(errors, lexer_reports_sit_under_the_listing_lines_of_includes) {
+  install_symbols("QUOB", "1", "[CNST]\nPI | R | 3.14\n");
+  state->sw.system_revision = "1";
+  state->sw.listing = state->sw.include_listing = true;
+  read_all_symbol_files();
+  init_internal_tbls();
+  write_file("WORK/PROG.VOR", "A\n%INCLUDE inc\n!\n");
+  write_file("WORK/INC.VN", "?\nB\n");
+  start();
+  ASSERT_TRUE(open_source_file("PROG"));
+  while (get_next_token() != 0) {
+  }
+  close_source_files();
+  close_error_file();
+  write_listing();
+  std::string lis = read_file("WORK/PROG.LIS");
+  size_t inc = lis.find("    3     ?\r\n\r\n*** ZEM740 ERROR #163 in or just prior to listing line #3.\r\n");
+  size_t main = lis.find("    5     !\r\n\r\n*** ZEM740 ERROR #163 in or just prior to listing line #5.\r\n");
+  EXPECT_NE(inc, std::string::npos) << lis;
+  EXPECT_NE(main, std::string::npos);
+  EXPECT_NE(lis.find("--done with %INCLUDE inc.vn\r\n--resuming PROG.vor\r\n\r\n    5     !"), std::string::npos);
+  EXPECT_NE(read_file("WORK/ERRORS.ERR").find("line #3 near \"?\""), std::string::npos);
+}
