@@ -121,6 +121,17 @@ TEST_F(pass1_program, errors_give_exit_1_the_error_file_and_the_listing_and_no_i
   EXPECT_FALSE(exists("BAD.ICD"));
 }
 
+TEST_F(pass1_program, a_failed_icode_write_leaves_no_icode_and_exit_1) {
+  source("CLEAN.VOR", clean_program);
+  std::ofstream(pc / "PC.CFG") << "FAIL_WRITE=C:\\ZEM\\USER\\DEMO\\CLEAN.ICD\n";
+  tui::session s(GRVORCM1_PATH, args({"-c1", "-l", "CLEAN"}), opts());
+  ASSERT_TRUE(s.wait_for("Could not open i-code file: CLEAN")) << s.text();
+  s.send(" ");
+  EXPECT_EQ(s.wait_exit(), 1);
+  EXPECT_FALSE(exists("CLEAN.ICD"));
+  EXPECT_TRUE(exists("CLEAN.LIS"));  // the listing came first
+}
+
 struct fatal_case {
   std::vector<std::string> args;
   const char* shown;
