@@ -572,9 +572,17 @@ m_until
   : %empty                       { sa_until_start(S); }
   ;
 
+/* In three parts, so that an open FOR holds few stack entries. */
 for_statement
-  : FOR m_for for_counter '=' m_for_start nls expression nls for_dir
-      m_for_limit expression nls for_do for_body
+  : for_limit for_body
+  ;
+
+for_head
+  : FOR m_for for_counter '=' m_for_start nls expression    { $$ = $7; }
+  ;
+
+for_limit
+  : for_head nls for_dir m_for_limit expression nls for_do
   ;
 
 m_for

@@ -65,6 +65,7 @@ class kpx_test : public front_test {
     state->sw.file_base = "T";
   }
   void TearDown() override {
+    close_source_files();  // left open when a fatal error ended the compilation
     set_compile_state(nullptr);
     front_test::TearDown();
   }
