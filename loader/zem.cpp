@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zem: C:\\ZEM\\SYSTEM\\GRVLOAD.EXE is not installed in %s\n", dos::pc_root().c_str());
     return 1;
   }
+  // A new session starts on an empty screen, not on the last session's picture.
+  ::unlink((dos::pc_root() + "/SCREEN.IMG").c_str());
   bool tty = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   struct termios saved {};
   int err = 0;

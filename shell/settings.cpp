@@ -1,6 +1,7 @@
 // F5-Configuration: text editor, keyboard type, beeper and confirmation mode.
 // Beeper, Verify and the keyboard type change memory only; the status file is
 // written at the next hand-off, at Exit to DOS or when the editor is set.
+#include <algorithm>
 #include <cstring>
 
 #include "status.h"
@@ -108,7 +109,7 @@ int16_t set_text_editor(uint32_t) {
       continue;
     }
     std::memset(editor_string, 0, sizeof editor_string);
-    std::strncpy(editor_string, text, sizeof editor_string - 1);
+    std::memcpy(editor_string, text, std::min(std::strlen(text), sizeof editor_string - 1));
     write_status_file();
     break;
   }

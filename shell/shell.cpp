@@ -11,6 +11,7 @@
 #include "zem/dos.h"
 
 shell_state grv;
+kit::window* command_window = nullptr;
 
 namespace {
 
@@ -41,8 +42,6 @@ menu_group file_groups[] = {
 
 menu_item virtual_items[] = {{"", key::ALT_H, 0, ENABLED, shell_help, 2}};
 menu_group virtual_groups[] = {{0, 0, 1, virtual_items}};
-
-kit::window* command_window = nullptr;  // redraws after the command processor ran
 
 const char* const ABOUT_BANNER =
     "   ZEM Programming Workstation \n"

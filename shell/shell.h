@@ -16,6 +16,8 @@ struct shell_state {
   project_configuration config{};
 };
 extern shell_state grv;
+// Full screen, for redrawing after the command processor ran.
+extern kit::window* command_window;
 
 extern menu_record file_menu;      // slot 0
 extern menu_record project_menu;   // slot 1

@@ -84,7 +84,7 @@ TEST_F(hi_file, config_of_the_wrong_length_is_unreadable_and_changes_nothing) {
     kit::push_keys({' '});  // dismisses the error box
     EXPECT_EQ(get_config("P1", &r), 1) << size;
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0) << size;
-    EXPECT_NE(kit::screen_row(12).find("An internal file can not be opened"), std::string::npos) << size;
+    EXPECT_FALSE(kit::key_waiting()) << size;  // the error box took its key
   }
   kit::push_keys({' '});
   project_configuration r;

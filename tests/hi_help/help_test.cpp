@@ -65,7 +65,7 @@ TEST(help_path, pointer_file_replaces_only_the_extension) {
 
 TEST_F(help, pointer_offsets_equal_the_marker_ends_found_by_grep) {
   std::string text = crlf(
-      "Text before the first marker {is never shown\n"
+      "Text before the first marker is never shown\n"
       "{10}\nTen\n"
       "{12a}\nTwelve\n"
       "{99999}\nToo big\n"

@@ -176,6 +176,27 @@ TEST_F(HiScreen, TextCursorAndBoxes) {
   EXPECT_EQ(_cursor_on, 0);
 }
 
+TEST_F(HiScreen, ABoxOverTheTextCursorKeepsItHiddenUntilClosed) {
+  kit::window* editor = kit::newwin(20, 80, 3, 0);
+  kit::wmove(editor, 5, 40);  // screen (8, 40)
+  initialize_cursor(1, editor);
+  _cursoron(1);
+  info_record over = {6, 30, 0, " a box over the cursor \n second line \n third line "};
+  info_record beside = {15, 2, 0, " a box elsewhere "};
+  int h = display_info(&over);
+  ASSERT_GT(h, 0);
+  EXPECT_FALSE(kit::cursor_visible());
+  remove_info(h);
+  EXPECT_TRUE(kit::cursor_visible());
+  h = display_info(&beside);
+  EXPECT_TRUE(kit::cursor_visible());
+  int r, c;
+  _pc_getcursor(&r, &c);
+  EXPECT_EQ(r * 100 + c, 840);
+  remove_info(h);
+  initialize_cursor(0, nullptr);
+}
+
 TEST_F(HiScreen, CreateWindowAndSaveScreen) {
   initialize_attributes(3);  // slot 14 is 0x0F
   kit::window* s = kit::stdscr();

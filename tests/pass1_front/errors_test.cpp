@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "lexer.h"
 #include "symfile.h"
+#include "symtab.h"
 
 namespace {
 

@@ -92,6 +92,18 @@ struct program_test : gen_test {
     EXPECT_EQ(dos::read_file("PROG.qob", f), 0);
     return f;
   }
+  // Compiles and runs the object in the guest; returns Data_arr after the run.
+  std::vector<uint8_t> run(const icd_builder& b, int expected_status = 0) {
+    EXPECT_EQ(compile(b), "");
+    linted_code();
+    std::vector<uint8_t> f = object();
+    if (f.size() < 50) return {};
+    uint32_t code_end = zem::get_be32(f.data() + 30), data_size = zem::get_be32(f.data() + 34);
+    std::vector<uint8_t> code(f.begin() + 50, f.begin() + code_end);
+    std::vector<uint8_t> data(f.begin() + code_end, f.begin() + code_end + data_size);
+    EXPECT_EQ(run_guest(code, data), expected_status);
+    return data;
+  }
   // The whole Code_arr, linted; a test fails on any fault.
   std::vector<uint8_t> linted_code() {
     std::vector<uint8_t> code = code_bytes(0);

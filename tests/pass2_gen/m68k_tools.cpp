@@ -30,7 +30,7 @@ fs::path work_dir() {
 }
 
 // Runs a tool from an argument list, its output into out (when given).
-void run(const std::vector<std::string>& args, const fs::path& out = {}) {
+int spawn(const std::vector<std::string>& args, const fs::path& out = {}) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -43,7 +43,11 @@ void run(const std::vector<std::string>& args, const fs::path& out = {}) {
   if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void run(const std::vector<std::string>& args, const fs::path& out = {}) {
+  if (spawn(args, out) != 0) throw std::runtime_error(args[0] + " failed");
 }
 
 std::vector<uint8_t> read_all(const fs::path& p) {
@@ -167,4 +171,25 @@ std::vector<std::string> lint_code(const std::vector<uint8_t>& code, int steps) 
   if (walked != steps) fault(0, "step chain has " + std::to_string(walked) + " records, not " + std::to_string(steps));
   fs::remove(bin);
   return faults;
+}
+
+int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data) {
+#ifdef RUN68K
+  int n = counter++;
+  fs::path c = work_dir() / ("g" + std::to_string(n) + ".code");
+  fs::path d = work_dir() / ("g" + std::to_string(n) + ".data");
+  fs::path o = work_dir() / ("g" + std::to_string(n) + ".out");
+  std::ofstream(c, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+  std::ofstream(d, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  int status = spawn({"timeout", "20", QEMU_M68K, "-cpu", "m68020", RUN68K, c.string(), d.string(), o.string()});
+  data = read_all(o);
+  fs::remove(c);
+  fs::remove(d);
+  fs::remove(o);
+  return status;
+#else
+  (void)code;
+  (void)data;
+  return -1;
+#endif
 }

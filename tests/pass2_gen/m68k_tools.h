@@ -15,3 +15,7 @@ std::vector<std::string> lint_code(const std::vector<uint8_t>& code, int steps);
 
 // Hex of bytes, for messages.
 std::string hex(const std::vector<uint8_t>& b);
+
+// Runs a code and data area in the guest under qemu-m68k; returns its exit
+// status (0 the program ended) and leaves Data_arr after the run in data.
+int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data);

@@ -152,3 +152,115 @@ TEST_F(program_test, function_end_without_return_sets_d7) {
 }
 
 }  // namespace
+
+namespace {
+
+// Limits and malformed i-code end with the fatal error that names them.
+TEST_F(program_test, limits_and_malformed_icode_are_fatal) {
+  struct row {
+    const char* name;
+    std::function<void(kpx_program&)> author;
+    const char* text;
+  } rows[] = {
+      {"code without a handler", [](kpx_program& k) { k.body = {O(506)}; }, "Illegal operator"},
+      {"code 520", [](kpx_program& k) { k.body = {k.var("X"), O(520)}; }, "Illegal operator"},
+      {"code 577", [](kpx_program& k) { k.body = {O(577)}; }, "Illegal operator"},
+      {"more operands than stacked", [](kpx_program& k) { k.body = {k.var("X"), O(503)}; }, "Illegal logic_idx"},
+      {"operand stack full",
+       [](kpx_program& k) {
+         int x = k.var("X");
+         k.body.assign(290, x);
+       },
+       "Illegal logic_idx"},
+      {"calls nested too deep",
+       [](kpx_program& k) {
+         int f = k.b.add({.name = "F", .kind = 'N', .type = 'I'});
+         for (int i = 0; i < 40; ++i) k.body.insert(k.body.end(), {f, O(558)});
+       },
+       "Illegal logic_idx"},
+      {"symbol index beyond the table", [](kpx_program& k) { k.body = {999, k.var("X"), O(503)}; },
+       "Reading icode Error"},
+      {"jump target past the last operator",
+       [](kpx_program& k) { k.body = {100000, O(523)}; }, "Error in backpatching"},
+      {"open call at the main body",
+       [](kpx_program& k) { k.routines = {k.b.add({.name = "F", .kind = 'N', .type = 'I'}), O(558)}; },
+       "Parameter releasing Error"},
+      {"step with a temporary in use",
+       [](kpx_program& k) { k.body = {k.var("X"), k.var("Y"), O(601), 12, O(564)}; }, "Temperary data left"},
+      {"array assignment from an expression",
+       [](kpx_program& k) { k.body = {k.var("X"), k.var("Y"), O(601), k.var("A", 'N', 2), O(502)}; },
+       "Array from data table only"},
+      {"index into a value",
+       [](kpx_program& k) {
+         int x = k.var("X");
+         k.body = {x, x, x, O(601), O(616)};
+       },
+       "Error in getting array address"},
+      {"31 WHEN clauses",
+       [](kpx_program& k) {
+         int b = k.var("B", 'B');
+         k.body = {0, O(563)};
+         for (int i = 0; i < 31; ++i) k.body.insert(k.body.end(), {b, 0, O(571), O(529)});
+         k.body.push_back(O(527));
+         for (size_t i = 0; i < k.body.size(); ++i)
+           if (k.body[i] == 0) k.body[i] = k.here() - 1;
+       },
+       "30 WHEN at most"},
+      {"201 labels",
+       [](kpx_program& k) {
+         for (int i = 0; i < 201; ++i) k.body.push_back(O(574));
+       },
+       "REF_SIZE too small"},
+      {"200 branch references",
+       [](kpx_program& k) {
+         for (int i = 0; i < 200; ++i) k.body.insert(k.body.end(), {k.here() + 2, O(523)});
+       },
+       "REF_SIZE too small"},
+      {"branch beyond 32 KB",
+       [](kpx_program& k) {
+         k.body = {0, O(560)};
+         k.body.insert(k.body.end(), 16400, O(505));
+         k.body[0] = k.here();
+       },
+       "Error in backpatching"},
+      {"code array full", [](kpx_program& k) { k.body.assign(30000, O(505)); }, "Icode size too big"},
+  };
+  for (const row& r : rows) {
+    kpx_program k;
+    r.author(k);
+    EXPECT_EQ(compile(k.build()), r.text) << r.name;
+  }
+}
+
+TEST_F(program_test, thirty_when_clauses_and_199_references_compile) {
+  kpx_program k;
+  int b = k.var("B", 'B');
+  k.body = {0, O(563)};
+  for (int i = 0; i < 30; ++i) k.body.insert(k.body.end(), {b, 0, O(571), O(529)});
+  k.body.push_back(O(527));
+  for (size_t i = 0; i < k.body.size(); ++i)
+    if (k.body[i] == 0) k.body[i] = k.here() - 1;
+  // PROGRAM_JUMP, the 563 and the 30 clauses' BEQs
+  ASSERT_EQ(compile(k.build()), "");
+  linted_code();
+  EXPECT_EQ(reference_count(), 1 + 1 + 30);
+
+  kpx_program j;
+  for (int i = 0; i < 198; ++i) j.body.insert(j.body.end(), {j.here() + 2, O(523)});
+  ASSERT_EQ(compile(j.build()), "");
+  EXPECT_EQ(reference_count(), 199);
+  linted_code();
+}
+
+// A target beyond i-code index 65535 still resolves: the index waits in the
+// reference table, not in the code word.
+TEST_F(program_test, jump_targets_beyond_a_16_bit_index) {
+  kpx_program k;
+  k.body = {0, O(523)};
+  k.body.insert(k.body.end(), 70000, O(531));
+  k.body[0] = k.here();
+  ASSERT_EQ(compile(k.build()), "");
+  EXPECT_EQ(hex(linted_code()), hex(gas(expected_program("", " movea.l #end-start,%a0\n moveq #0,%d0\n rts\nend:"))));
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ namespace tui {
 
 struct session_state {
   int fd = -1;
+  bool eof = false;  // the program side of the terminal is closed
   pid_t pid = -1;
   bool exited = false;
   int status = -1;
@@ -71,7 +72,7 @@ void reap(session_state* s, bool wait) {
 
 // Reads output for up to wait_ms (0: what is there); false when nothing more can come.
 bool pump(session_state* s, int wait_ms) {
-  if (s->fd < 0) return false;
+  if (s->fd < 0 || s->eof) return false;
   pollfd p{s->fd, POLLIN, 0};
   int r = ::poll(&p, 1, wait_ms);
   if (r <= 0) {
@@ -87,9 +88,9 @@ bool pump(session_state* s, int wait_ms) {
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  // EIO: every holder of the terminal is gone.
-  ::close(s->fd);
-  s->fd = -1;
+  // EIO: every holder of the terminal is gone; the master stays open so that
+  // its modes can still be read.
+  s->eof = true;
   reap(s, true);
   return false;
 }
@@ -168,7 +169,7 @@ session::~session() {
 }
 
 void session::send(std::string_view bytes) {
-  while (!bytes.empty() && st->fd >= 0) {
+  while (!bytes.empty() && st->fd >= 0 && !st->eof) {
     ssize_t w = ::write(st->fd, bytes.data(), bytes.size());
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -181,15 +182,11 @@ void session::send(std::string_view bytes) {
 bool session::wait_until(const std::function<bool()>& done, int timeout_ms) {
   auto end = clock_type::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    while (st->fd >= 0) {  // take in everything already written
-      pollfd p{st->fd, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0) break;
-      if (!pump(st, 0)) break;
-    }
+    update();  // take in everything already written
     if (done()) return true;
     int left = remaining_ms(end);
     if (left == 0) return false;
-    if (st->fd < 0) return done();
+    if (st->fd < 0 || st->eof) return done();
     pump(st, std::min(left, 50));
   }
 }
@@ -218,15 +215,12 @@ int session::wait_exit(int timeout_ms) {
   for (;;) {
     reap(st, false);
     if (st->exited) {
-      while (st->fd >= 0 && pump(st, 0)) {
-        pollfd p{st->fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) break;
-      }
+      update();
       return st->status;
     }
     int left = remaining_ms(end);
     if (left == 0) return -1;
-    if (st->fd >= 0) pump(st, std::min(left, 20));
+    if (st->fd >= 0 && !st->eof) pump(st, std::min(left, 20));
     else {
       pollfd none{};
       ::poll(&none, 0, std::min(left, 20));
@@ -239,8 +233,18 @@ bool session::running() {
   return !st->exited;
 }
 
+void session::signal(int sig) {
+  if (st->pid > 0 && !st->exited) ::kill(st->pid, sig);
+}
+
+bool session::line_mode() const {
+  termios t{};
+  if (st->fd < 0 || tcgetattr(st->fd, &t) != 0) return false;
+  return (t.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
 void session::update() {
-  while (st->fd >= 0) {
+  while (st->fd >= 0 && !st->eof) {
     pollfd p{st->fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) break;
     if (!pump(st, 0)) break;

@@ -61,6 +61,10 @@ class session {
   // Exit code once the program ended (128 + signal when killed); -1 after timeout_ms.
   int wait_exit(int timeout_ms = 5000);
   bool running();
+  // Sends a signal to the program (SIGTERM, SIGHUP ...).
+  void signal(int sig);
+  // The terminal is in line mode with echo and signals, as a shell wants it.
+  bool line_mode() const;
   // Reads what output is there now, without waiting.
   void update();
 

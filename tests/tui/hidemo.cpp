@@ -5,6 +5,7 @@
 //   HIDEMO abort         start-up, then the out-of-memory stop
 //   HIDEMO child         start-up, runs "HIDEMO mark", then writes on row 14
 //   HIDEMO mark          paint 0, writes on row 12, ends
+//   HIDEMO foreign       start-up, a command line that clears the terminal, row 14
 //   HIDEMO window        a create_window box at row 5, column 10; a key closes it
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,14 @@ int main(int argc, char** argv) {
     say(10, 5, "parent before");
     int rc = dos::spawn("\\ZEM\\SYSTEM\\HIDEMO", {"HIDEMO", "mark"});
     say(14, 5, rc == 0 ? "parent after" : "child failed");
+    qgetchar();
+    return 0;
+  }
+  if (mode == "foreign") {
+    initialize_screen(1);
+    say(10, 5, "parent before");
+    dos::run_command_line("printf '\\033[H\\033[2Jforeign'");
+    say(14, 5, "parent after");
     qgetchar();
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,46 @@ TEST_F(Tui, ChildLeavesItsCellsToTheParent) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST_F(Tui, AForeignChildIsPaintedOver) {
+  write_status({});
+  tui::session s(demo(), {"HIDEMO", "foreign"}, opts());
+  ASSERT_TRUE(s.wait_for("parent after")) << s.text();
+  EXPECT_EQ(s.text().find("foreign"), std::string::npos);
+  EXPECT_EQ(s.row437(10).substr(5, 13), "parent before");
+  EXPECT_EQ(s.row437(0).substr(2, 7), " Proj: ");
+  EXPECT_EQ(s.cell(20, 40).ch, U'\u2591');
+  s.send("x");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Tui, FatalSignalsRestoreTheTerminalAndLeaveThePicture) {
+  write_status({});
+  for (int sig : {SIGTERM, SIGHUP}) {
+    fs::remove(pc / "SCREEN.IMG");
+    tui::session s(demo(), {"HIDEMO", "paint", "1"}, opts());
+    ASSERT_TRUE(s.wait_for("ready"));
+    EXPECT_FALSE(s.line_mode());
+    s.signal(sig);
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    EXPECT_TRUE(s.line_mode());
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_TRUE(fs::exists(pc / "SCREEN.IMG"));
+  }
+}
+
+TEST_F(Tui, WithoutColoursBrightIsBoldAndLightBackgroundsReversed) {
+  write_status({"none", "none", "none", 90});
+  tui::session s(demo(), {"HIDEMO", "attrs"}, opts("xterm-mono"));
+  ASSERT_TRUE(s.wait_for("ready"));
+  auto normal = s.cell(3, 10), reversed = s.cell(3, 0), bright = s.cell(3, 2), blink = s.cell(3, 23);
+  EXPECT_FALSE(normal.bold || normal.reverse);  // 0x07
+  EXPECT_TRUE(reversed.reverse && !reversed.bold);  // 0x70
+  EXPECT_TRUE(bright.bold && !bright.reverse);      // 0x0F
+  EXPECT_TRUE(blink.bold);                          // 0x8F (this entry has no blink)
+  s.send("x");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(Tui, VideoModeChoosesTheAttributeSet) {
   struct mode_case {
     int mode;
@@ -194,6 +235,23 @@ TEST_F(Tui, UnreadableStatusShowsTheBoxAndKeepsDefaults) {
   EXPECT_EQ(s.row437(12).substr(10, 20), std::string(20, char(176)));
 }
 
+TEST_F(Tui, TheStatusBoxOfPaintZeroRestoresThePreviousPicture) {
+  write_status({"PROJ1", "MOTION", "none"});
+  std::string before;
+  {
+    tui::session a(demo(), {"HIDEMO", "paint", "1"}, opts());
+    ASSERT_TRUE(a.wait_for("ready"));
+    a.send("x");
+    ASSERT_EQ(a.wait_exit(), 0);
+    before = a.text();
+  }
+  fs::remove(pc / "C" / "ZEM" / "STATUS.GRV");
+  tui::session b(demo(), {"HIDEMO", "paint", "0"}, opts());
+  ASSERT_TRUE(b.wait_for("can not be opened for reading"));
+  b.send("x");
+  ASSERT_TRUE(b.wait_until([&] { return b.text() == before; })) << b.text();
+}
+
 TEST_F(Tui, EmergencyAbortWaitsForAKeyAndRestoresTheTerminal) {
   write_status({});
   tui::session s(demo(), {"HIDEMO", "abort"}, opts());
@@ -204,6 +262,7 @@ TEST_F(Tui, EmergencyAbortWaitsForAKeyAndRestoresTheTerminal) {
   s.send("x");
   EXPECT_EQ(s.wait_exit(), 1);
   EXPECT_TRUE(s.cursor_visible());
+  EXPECT_TRUE(s.line_mode());
   EXPECT_NE(s.output().rfind("\033[?1l"), std::string::npos);  // keypad mode off again
 }
 

@@ -1,10 +1,13 @@
 // The curses kit of the PC: 25x80 text cells, each a CP437 character and a PC
 // attribute byte (foreground low nibble, background high nibble, bit 3 bright,
-// bit 7 blink). Windows are cell buffers; a refresh copies them onto the physical
-// screen, which is drawn on the terminal through ncursesw (or kept in memory only,
-// for unit tests). The physical screen outlives the program, as video memory did:
-// at the end, or before a child starts, it is left where the next program's
-// initscr finds it.
+// bit 7 blink). Windows are cell buffers; a refresh copies their changed cells
+// onto the physical screen, whose changed cells are drawn at the terminal's top
+// left through ncursesw's terminfo (or kept in memory only, for unit tests).
+// The physical screen outlives the program, as video memory did: at the end,
+// before a child starts and on a fatal signal it is left in the PC folder
+// (SCREEN.IMG) where the next program's initscr finds it. After a child the
+// screen holds the child's last picture, or, when the child was not one of ours,
+// our own is drawn again. The kit never switches the terminal's screen buffers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,8 +27,9 @@ struct cell {
 struct window;
 
 // Starts the kit on the terminal (TERM: unset or one of "ibm-pc", "ega-pc",
-// "bios-pc", "ansi-pc", "c_ansi-pc" runs with the terminfo entry of the PC
-// configuration, else TERM itself). A terminal that cannot be set up, or one
+// "bios-pc", "ansi-pc", "c_ansi-pc" runs with the terminfo entry named by the PC
+// configuration's TERMINFO, default xterm; else TERM itself). Input is raw:
+// no echo, no signals (Ctrl-C is key 3), 8 bits. A terminal that cannot be set up, or one
 // smaller than 25x80, ends the program with exit code 2 before anything is drawn.
 // The physical screen starts as the previous program left it.
 void initscr();

@@ -1,0 +1,166 @@
+/* A stand-in for the control's executive and run time, enough to run the code
+   of one object under qemu-m68k: it maps Code_arr and Data_arr, runs the
+   executive loop (D0 = 0: continue at A0, A0 = 0 ends; D0 = 4: a step) and
+   answers the TRAPs the generated code makes.
+
+   run68k code.bin data.bin out.bin
+   Exit: 0 program ended, 2 TRAPV overflow, 3 unknown trap or routine, 4 too
+   many steps, 5 index out of bounds, 1 usage or file error. out.bin gets
+   Data_arr after the run. */
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#define UNINIT 0x80000000u
+
+struct regs { uint32_t a4, a5, a0, d0; };
+extern void enter_code(void* entry, void* table, struct regs* r);
+
+static uint8_t* code;
+static uint8_t* data;
+static size_t data_size;
+static const char* out_path;
+static int trap_log = 0;
+
+static void save_and_exit(int status) {
+  FILE* f = fopen(out_path, "wb");
+  if (f) {
+    fwrite(data, 1, data_size, f);
+    fclose(f);
+  }
+  _exit(status);
+}
+
+static float as_real(uint32_t v) { float f; memcpy(&f, &v, 4); return f; }
+static uint32_t real_bits(float f) { uint32_t v; memcpy(&v, &f, 4); return v; }
+static int axes(uint32_t mask) { return __builtin_popcount(mask & 0x3F); }
+
+static uint32_t arg(greg_t* g, int i) { return *(uint32_t*)(uintptr_t)(g[R_SP] + 4 * i); }
+
+/* TRAP #11: the routine word follows the TRAP; the caller pops the arguments. */
+static void routine(greg_t* g, uint16_t r) {
+  uint32_t a = arg(g, 1), b = arg(g, 0);   /* a pushed first, b last */
+  switch (r) {
+    case 4: g[R_D0] = real_bits(as_real(a) + as_real(b)); break;
+    case 8: g[R_D0] = real_bits(as_real(a) - as_real(b)); break;
+    case 12: g[R_D0] = real_bits(as_real(a) / as_real(b)); break;
+    case 16: g[R_D0] = real_bits(as_real(a) * as_real(b)); break;
+    case 20: g[R_D0] = (uint32_t)((int32_t)a * (int32_t)b); break;
+    case 24: g[R_D0] = (uint32_t)((int32_t)a / (int32_t)b); break;
+    case 28: g[R_D0] = (uint32_t)((int32_t)a % (int32_t)b); break;
+    case 32: g[R_D0] = real_bits((float)(int32_t)b); break;
+    case 36: g[R_D0] = as_real(a) > as_real(b); break;
+    case 40: g[R_D0] = as_real(a) >= as_real(b); break;
+    case 44: g[R_D0] = as_real(a) < as_real(b); break;
+    case 48: g[R_D0] = as_real(a) <= as_real(b); break;
+    case 52: g[R_D0] = as_real(a) == as_real(b); break;
+    case 56: g[R_D0] = as_real(a) != as_real(b); break;
+    case 132: break;
+    case 136:
+      for (uint32_t i = 1; i <= (uint32_t)g[R_D6]; ++i) *(uint32_t*)(uintptr_t)(g[R_A4] - 4 * i) = UNINIT;
+      break;
+    case 140: {   /* target pushed first, source last */
+      uint32_t cnt = *(uint32_t*)(uintptr_t)b;
+      size_t n = 4 + ((cnt & 1023) + 1) * (cnt >= 1024 ? 4 : 1);
+      memmove((void*)(uintptr_t)a, (void*)(uintptr_t)b, n);
+      break;
+    }
+    case 144: {   /* source pushed first, target last */
+      uint32_t mask = *(uint32_t*)(uintptr_t)a;
+      memmove((void*)(uintptr_t)b, (void*)(uintptr_t)a, 4 + 4 * (size_t)axes(mask));
+      break;
+    }
+    case 152: {   /* index pushed first, array address last */
+      uint32_t cnt = *(uint32_t*)(uintptr_t)b;
+      int32_t i = (int32_t)a;
+      if (i < 0 || i > (int32_t)(cnt & 1023)) save_and_exit(5);
+      g[R_D0] = b + 4 + (uint32_t)i * (cnt >= 1024 ? 4 : 1);
+      break;
+    }
+    default:
+      fprintf(stderr, "routine %u\n", r);
+      save_and_exit(3);
+  }
+}
+
+static void on_trap(int sig, siginfo_t* si, void* ctx) {
+  (void)si;
+  greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
+  if (sig == SIGFPE) save_and_exit(2);
+  /* The PC stands after the TRAP word. */
+  uint16_t op = *(uint16_t*)(uintptr_t)(g[R_PC] - 2);
+  if ((op & 0xFFF0) != 0x4E40) {
+    fprintf(stderr, "signal %d at %x (%04x)\n", sig, (unsigned)g[R_PC], op);
+    save_and_exit(3);
+  }
+  int n = op & 15;
+  if (trap_log) fprintf(stderr, "trap %d\n", n);
+  switch (n) {
+    case 6: case 8: case 13:   /* read checks: one argument, removed here */
+      g[R_SP] += 4;
+      break;
+    case 9:
+      break;
+    case 10:
+      g[R_SP] += 4;
+      g[R_D0] = 0;
+      break;
+    case 12:
+      g[R_SP] += 4;
+      break;
+    case 11:
+      routine(g, *(uint16_t*)(uintptr_t)g[R_PC]);
+      g[R_PC] += 2;
+      break;
+    default:
+      fprintf(stderr, "trap #%d\n", n);
+      save_and_exit(3);
+  }
+}
+
+static uint8_t* load(const char* path, size_t* size, size_t room) {
+  FILE* f = fopen(path, "rb");
+  if (!f) exit(1);
+  uint8_t* p = mmap(0, room, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) exit(1);
+  *size = fread(p, 1, room, f);
+  fclose(f);
+  return p;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 1;
+  out_path = argv[3];
+  trap_log = getenv("RUN68K_LOG") != 0;
+  size_t code_size;
+  code = load(argv[1], &code_size, 65536);
+  data = load(argv[2], &data_size, 65536);
+  static uint8_t system_block[4096];
+  static uint32_t a5_stack[16384];
+  uint32_t table[3] = {(uint32_t)(uintptr_t)data, (uint32_t)(uintptr_t)system_block,
+                       (uint32_t)(uintptr_t)&a5_stack[16384]};
+
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = on_trap;
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigaction(SIGILL, &sa, 0);
+  sigaction(SIGTRAP, &sa, 0);
+  sigaction(SIGFPE, &sa, 0);
+
+  struct regs r = {0, 0, 4, 0};
+  for (int steps = 0; steps < 100000; ++steps) {
+    enter_code(code + r.a0, table, &r);
+    if (r.d0 == 0 && r.a0 == 0) save_and_exit(0);
+    if (r.a0 >= code_size) {
+      fprintf(stderr, "jump to %x\n", r.a0);
+      save_and_exit(3);
+    }
+  }
+  save_and_exit(4);
+}
