@@ -132,6 +132,20 @@ TEST_F(pass1_program, a_failed_icode_write_leaves_no_icode_and_exit_1) {
   EXPECT_TRUE(exists("CLEAN.LIS"));  // the listing came first
 }
 
+// Without the project's configuration there is no revision, so no symbol file
+// can be named: the library's box, then the fatal error on the first file.
+TEST_F(pass1_program, an_unreadable_project_configuration_ends_on_the_symbol_files) {
+  source("CLEAN.VOR", clean_program);
+  fs::remove(project / "CONFIG.USR");
+  tui::session s(GRVORCM1_PATH, args({"-c1", "CLEAN"}), opts());
+  ASSERT_TRUE(s.wait_for("An internal file can not be opened")) << s.text();
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for("Could not open file: \\ZEM\\SYSTEM\\QUOB\\PDEF.IBM")) << s.text();
+  s.send(" ");
+  EXPECT_EQ(s.wait_exit(), 1);
+  EXPECT_FALSE(exists("CLEAN.ICD"));
+}
+
 struct fatal_case {
   std::vector<std::string> args;
   const char* shown;
