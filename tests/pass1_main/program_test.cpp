@@ -146,6 +146,22 @@ TEST_F(pass1_program, an_unreadable_project_configuration_ends_on_the_symbol_fil
   EXPECT_FALSE(exists("CLEAN.ICD"));
 }
 
+// The pass runs on the picture its caller left; it neither clears nor repaints it.
+TEST_F(pass1_program, runs_on_the_screen_its_caller_left) {
+  source("BAD.VOR", bad_program);
+  {
+    tui::session caller(HIDEMO_PATH, {"HIDEMO", "paint", "1"}, opts());
+    ASSERT_TRUE(caller.wait_for_at(24, 70, "ready"));
+    caller.send(" ");
+    ASSERT_EQ(caller.wait_exit(), 0);
+  }
+  tui::session s(GRVORCM1_PATH, args({"-c1", "BAD"}), opts());
+  ASSERT_TRUE(s.wait_for("Total number of errors:")) << s.text();
+  EXPECT_NE(s.row(24).find("ready"), std::string::npos) << s.text();
+  s.send(" ");
+  EXPECT_EQ(s.wait_exit(), 1);
+}
+
 struct fatal_case {
   std::vector<std::string> args;
   const char* shown;
