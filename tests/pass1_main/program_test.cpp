@@ -216,4 +216,13 @@ TEST_F(pass1_program, cancelled_selection_is_fatal_8) {
   EXPECT_FALSE(exists("CLEAN.ICD"));
 }
 
+TEST_F(pass1_program, no_source_to_pick_is_fatal_8) {
+  tui::session s(GRVORCM1_PATH, args({"-c1"}), opts());
+  ASSERT_TRUE(s.wait_for("No files exist!")) << s.text();
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for("Compilation terminated by operator.")) << s.text();
+  s.send(" ");
+  EXPECT_EQ(s.wait_exit(), 1);
+}
+
 }  // namespace
