@@ -105,7 +105,7 @@ TEST_F(pass1_program, without_the_listing_switch_no_listing) {
 TEST_F(pass1_program, errors_give_exit_1_the_error_file_and_the_listing_and_no_icode) {
   source("BAD.VOR", bad_program);
   write(project / "BAD.ICD", {1, 2, 3});  // from an earlier run
-  tui::session s(GRVORCM1_PATH, args({"-c1", "-l", "BAD"}), opts());
+  tui::session s(GRVORCM1_PATH, args({"-c1", "-l", "-v", "BAD"}), opts());
   ASSERT_TRUE(s.wait_for("Total number of errors:    2")) << s.text();
   ASSERT_TRUE(s.wait_for("Press any key to continue..."));
   EXPECT_TRUE(s.running());  // the totals box waits for its key
@@ -117,7 +117,10 @@ TEST_F(pass1_program, errors_give_exit_1_the_error_file_and_the_listing_and_no_i
   EXPECT_NE(errors.find("Summary of errors for file: BAD"), std::string::npos);
   EXPECT_NE(errors.find("line #5 near \"J\""), std::string::npos);
   ASSERT_TRUE(exists("BAD.LIS"));
-  EXPECT_NE(read(project / "BAD.LIS").find("ERROR #13"), std::string::npos);
+  std::string listing = read(project / "BAD.LIS");
+  EXPECT_NE(listing.find("ERROR #13"), std::string::npos);
+  // -v: the control's explanation of the error.
+  EXPECT_NE(listing.find("Every variable must be declared in a VAR section"), std::string::npos) << listing;
   EXPECT_FALSE(exists("BAD.ICD"));
 }
 
