@@ -5,7 +5,9 @@
 
 #include "front.h"
 
-// Opens the box of fatal errors 9, 10 and 11.
+// Screen texts: the usage line (it opens the box of fatal errors 9, 10 and
+// 11), the banner (the file base follows it), the box over the file selector
+// and the box while the listing is written.
 extern const char usage_line[];
 extern const char banner_text[];
 extern const char select_text[];
