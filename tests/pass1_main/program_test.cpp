@@ -82,6 +82,7 @@ TEST_F(pass1_program, clean_program_writes_the_icode_and_the_listing_and_no_erro
   EXPECT_NE(s.output().find(" KPX Compiler Pass 1 "), std::string::npos);
   EXPECT_NE(s.output().find("File: CLEAN"), std::string::npos);
   EXPECT_EQ(s.output().find("Total number of"), std::string::npos);
+  EXPECT_NE(s.output().find("Creating list file..."), std::string::npos);
   EXPECT_FALSE(exists("ERRORS.ERR"));
   ASSERT_TRUE(exists("CLEAN.LIS"));
   EXPECT_NE(read(project / "CLEAN.LIS").find("PROGRAM CLEAN"), std::string::npos);
@@ -97,6 +98,7 @@ TEST_F(pass1_program, without_the_listing_switch_no_listing) {
   source("CLEAN.VOR", clean_program);
   tui::session s(GRVORCM1_PATH, args({"CLEAN", "-c1"}), opts());
   ASSERT_EQ(s.wait_exit(), 0) << s.text();
+  EXPECT_EQ(s.output().find("Creating list file..."), std::string::npos);
   EXPECT_TRUE(exists("CLEAN.ICD"));
   EXPECT_FALSE(exists("CLEAN.LIS"));
   EXPECT_FALSE(exists("ERRORS.ERR"));
