@@ -126,6 +126,21 @@ TEST_F(pass1_program, errors_give_exit_1_the_error_file_and_the_listing_and_no_i
   EXPECT_FALSE(exists("BAD.ICD"));
 }
 
+// Warnings never count as errors. The only warnings of the front end come from
+// the motion statements (CANCEL without ALL on control type 3); enable this once
+// those actions are in.
+TEST_F(pass1_program, DISABLED_only_warnings_with_g_give_exit_0_the_icode_and_the_totals_box) {
+  source("WARN.VOR", "PROGRAM WARN\nBEGIN\n  CANCEL\nEND WARN\n");
+  tui::session s(GRVORCM1_PATH, args({"-g", "-c3", "-a1", "-b1", "-f1", "WARN"}), opts());
+  ASSERT_TRUE(s.wait_for("Total number of warnings:  1")) << s.text();
+  EXPECT_NE(s.text().find("Total number of errors:    0"), std::string::npos) << s.text();
+  s.send(" ");
+  ASSERT_EQ(s.wait_exit(), 0) << s.text();
+  EXPECT_TRUE(exists("WARN.ICD"));
+  ASSERT_TRUE(exists("ERRORS.ERR"));
+  EXPECT_NE(read(project / "ERRORS.ERR").find("Summary of errors/warnings for file: WARN"), std::string::npos);
+}
+
 TEST_F(pass1_program, a_failed_icode_write_leaves_no_icode_and_exit_1) {
   source("CLEAN.VOR", clean_program);
   std::ofstream(pc / "PC.CFG") << "FAIL_WRITE=C:\\ZEM\\USER\\DEMO\\CLEAN.ICD\n";
