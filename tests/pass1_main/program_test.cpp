@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,25 @@ TEST_F(pass1_program, errors_give_exit_1_the_error_file_and_the_listing_and_no_i
   // -v: the control's explanation of the error.
   EXPECT_NE(listing.find("Every variable must be declared in a VAR section"), std::string::npos) << listing;
   EXPECT_FALSE(exists("BAD.ICD"));
+}
+
+// The coordinator looks for the files by DOS rules: an existing spelling of a
+// name is written over, never joined by an upper-case twin.
+TEST_F(pass1_program, existing_spellings_of_the_output_names_are_reused) {
+  source("bad.vor", bad_program);
+  std::ofstream(project / "errors.err") << "old";
+  std::ofstream(project / "bad.lis") << "old";
+  std::ofstream(project / "bad.icd") << "old";
+  tui::session s(GRVORCM1_PATH, args({"-c1", "-l", "bad"}), opts());
+  ASSERT_TRUE(s.wait_for("Press any key to continue...")) << s.text();
+  s.send(" ");
+  ASSERT_EQ(s.wait_exit(), 1);
+  std::vector<std::string> names;
+  for (const auto& f : fs::directory_iterator(project)) names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CONFIG.USR", "bad.lis", "bad.vor", "errors.err"}));
+  EXPECT_NE(read(project / "errors.err").find("Summary of errors for file: bad"), std::string::npos);
+  EXPECT_NE(read(project / "bad.lis").find("PROGRAM BAD"), std::string::npos);
 }
 
 // Warnings never count as errors. The only warnings of the front end come from
