@@ -329,6 +329,9 @@ void h_comove_begin(const operand* ops) {
 void for_loop(const operand* ops, bool up) {
   // op1 step number, op2 limit, op3 counter, op4 exit position
   push_value(ops[1], A5);
+  // The limit now lives on the A5 stack; its temporary is done with, and a step
+  // in the main program must find none in use.
+  if (ops[1].temp) release_tmpid(ops[1].word);
   ea c = operand_value(ops[2]);
   if (c.mode == M_DISP && c.reg != A4) {
     encode_two_operand(K_LEA, c, ea_an(c.reg));
