@@ -51,6 +51,20 @@ TEST(families, names_and_new_project_offers) {
   for (int t = -1; t <= 5; ++t) EXPECT_EQ(family_offered(t), t == 3) << t;
 }
 
+TEST(families, sample_revision_files_install_each_family) {
+  temp_pc pc;
+  for (int type = 0; type < 4; ++type) {
+    std::string code = find_family(type)->code_name;
+    fs::create_directories(pc.c("ZEM/SYSTEM/" + code));
+    fs::copy_file(std::string(DATA_PC) + "/ZEM/SYSTEM/" + code + "/FIRMWARE.REV",
+                  pc.c("ZEM/SYSTEM/" + code + "/FIRMWARE.REV"));
+    EXPECT_TRUE(family_offered(type)) << code;
+    std::string text;
+    ASSERT_EQ(dos::read_text_file(("\\ZEM\\SYSTEM\\" + code + "\\FIRMWARE.REV").c_str(), text), 0);
+    EXPECT_EQ(firmware_revision(text), "02.00") << code;
+  }
+}
+
 TEST(families, application_menus_by_type) {
   struct row {
     int type, help;
