@@ -62,6 +62,12 @@ char param_type(int routine, int k) {
 
 bool assignable(char arg, char param) { return arg == param || (arg == 'I' && param == 'R'); }
 
+// A PATH goes by reference and an object by value: their own passing letters
+// meet those parameter letters.
+bool passing_fits(char arg, char param) {
+  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V');
+}
+
 // Arguments of a call against a user routine's definition.
 void definition_check(const call_context& c) {
   int n = c.arg - 1, params = get_id_param_count(c.routine);
@@ -139,7 +145,7 @@ void builtin_check(compile_state& S, call_context& c) {
         error_at(57, c.routine);
         break;
       }
-      if (pp != 'X' && c.passing[k] != pp) {
+      if (pp != 'X' && !passing_fits(c.passing[k], pp)) {
         error_at(72, c.routine);
         break;
       }
