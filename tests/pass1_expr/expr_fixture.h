@@ -83,13 +83,14 @@ class expr_test : public kpx_test {
       if (name == get_id_name(i)) return i;
     return -1;
   }
-  // Words by name: "#X" the entry X, "@5" the INTEGER literal 5, "?" any
-  // word, a number an operator.
+  // Words by name: "#X" the entry X, "@5" the INTEGER literal 5, "=5" the
+  // operand 5 itself, "?" any word, a number an operator.
   std::vector<int32_t> seq(std::initializer_list<std::string> items) const {
     std::vector<int32_t> out;
     for (const std::string& s : items) {
       if (s[0] == '#') out.push_back(entry(s.substr(1)));
       else if (s[0] == '@') out.push_back(entry(s.substr(1)));
+      else if (s[0] == '=') out.push_back(std::stoi(s.substr(1)));
       else if (s == "?") out.push_back(any);
       else out.push_back(-std::stoi(s));
     }

@@ -253,4 +253,181 @@ TEST_F(expr_test, PerAxisInstancesTakeTheirOffsets) {
   EXPECT_TRUE(contains(seq({"#$SPEED", "#R", "503"})));
 }
 
+// ---- position values ------------------------------------------------------------------
+
+TEST_F(expr_test, NumbersAreWrappedIntoAPosCallInFrontOfTheirWords) {
+  run("Q = I + 1\nQ = R\nQ = 5");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#POS", "558", "#I", "@1", "601", "507", "508", "505", "#Q", "503", "505",
+                         "#POS", "558", "#R", "521", "508", "505", "#Q", "503", "505",
+                         "#POS", "558", "@5", "507", "508", "505", "#Q", "503"}));
+  // Control type 3 with one axis: the object mask 1, POSITION assignment.
+  type3(1, 1);
+  run("Q = 2.5");
+  EXPECT_EQ(body(), seq({"#POS", "558", "@2.5", "520", "@1", "518", "508", "505", "#Q", "555"}));
+  // The step mark stays in front of the statement.
+  state->sw.debug = true;
+  run("I = 1\nQ = I * 2");
+  EXPECT_TRUE(contains(seq({"#I", "503", "=10", "564", "#POS", "558", "#I", "@2", "624", "507"})));
+}
+
+TEST_F(expr_test, PositionValueErrors) {
+  struct position_case {
+    int control_type, axes;
+    const char* statement;
+    V errors;
+  };
+  const position_case cases[] = {
+      {1, 0, "Q = TRUE", {100}},
+      {1, 0, "Q = {1.0, 2.0}", {102}},
+      {1, 0, "Q = {1.0}", {}},
+      {3, 2, "Q = {1.0}", {103}},
+      {3, 2, "Q = {1, 2.0}", {}},
+      {3, 2, "Q = {B, 2.0}", {101}},
+      {3, 2, "Q = 1.0", {93}},
+      {3, 1, "Q = 1.0", {}},
+      {3, 2, "MOVE TO R", {93}},
+      {1, 0, "MOVE TO B", {100}},
+      {1, 0, "MOVE TO Q", {}},
+  };
+  for (const position_case& c : cases) {
+    if (c.control_type == 3) type3(c.axes, 3);
+    else state->sw = front_switches{1, 0, 1, 0, 0, 0};
+    state->sw.system_revision = "1";
+    state->sw.file_base = "T";
+    run(c.statement);
+    EXPECT_EQ(numbers(), c.errors) << c.control_type << " " << c.statement;
+  }
+  // A literal {a, b} on control type 3: each component, the -a mask, the end of the call.
+  type3(2, 3);
+  run("Q = {1, R}");
+  EXPECT_EQ(body(), seq({"#POS", "558", "@1", "507", "#R", "521", "@3", "518", "508", "505", "#Q", "555"}));
+  // A MOVE position is wrapped the same way.
+  type3(1, 1);
+  run("MOVE TO I + 1");
+  EXPECT_TRUE(contains(seq({"#POS", "558", "#I", "@1", "601", "507", "@1", "518", "508"}))) << show(words());
+}
+
+// ---- assignments -------------------------------------------------------------------------
+
+TEST_F(expr_test, IndexedTargetsAreWrittenAfterTheirValue) {
+  run("A [I + 1] = J * 2\nC [1] = I\nR = C [I] + A [2]");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#J", "@2", "624", "#I", "@1", "601", "#A", "616", "503", "505",
+                         "#I", "@1", "#C", "616", "503", "505",
+                         "#I", "#C", "616", "@2", "#A", "616", "602", "#R", "503"}));
+  // With -d the step mark leads, before the moved target words.
+  state->sw.debug = true;
+  run("I = 1\nA [I] = 2");
+  EXPECT_TRUE(contains(seq({"#I", "503", "=10", "564", "@2", "#I", "#A", "616", "503"})));
+  state->sw.debug = false;
+  run("A [1] = 2.5\nI [1] = 2\n$TIMER [1] = 2\nA [1] .TERMTYPE = 1");
+  EXPECT_EQ(numbers(), (V{45, 43, 42, 90}));
+  // An index of more than 64 words does not fit the moved-code queue.
+  std::string index = "I";
+  for (int k = 0; k < 32; ++k) index += " + I";
+  boxes.clear();
+  EXPECT_EQ(fatal_of([&] { run("A [" + index + "] = 1"); }), fatal::BUFFER);
+  EXPECT_NE(boxes.back().find("move_icode_into_icq"), std::string::npos);
+}
+
+TEST_F(expr_test, PortTargetsUseTheirOutputRoutine) {
+  run("DOUT [3] = B\nDOUT [I] = TRUE");
+  ASSERT_EQ(numbers(), V{});
+  int out = entry("DOUT$O");
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(symbol_entry(out).access, 'W');
+  EXPECT_EQ(body(), seq({"#B", "@3", "#DOUT$O", "514", "#TRUE", "#I", "#DOUT$O", "514"}));
+  run("DIN [3] = B");
+  EXPECT_EQ(numbers(), V{41});
+  run("DOUT = B\nDOUT [1] = 1.5");
+  EXPECT_EQ(numbers(), (V{44, 45}));
+}
+
+TEST_F(expr_test, PlainTargetsAndTheirChecks) {
+  run("A = A2\nA = C\nLIMIT = 1\nP = 1\n$BPLCI = 1\n$SPEED = I\nR = 1\nI = 1.5\nB = 1");
+  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45}));
+  EXPECT_TRUE(contains(seq({"#A2", "#A", "502", "505"})));
+  EXPECT_TRUE(contains(seq({"#I", "#$SPEED", "503", "505"})));
+}
+
+TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
+  type3(1, 1);
+  run("PTH [2] = Q\nPTH [I] .TERMTYPE = 1\nPTH [1] = 3\nSQRT [1] = 2.0\nPTH = Q", " PTH : PATH\n");
+  // Routine entries are read-only: only a port's output routine is made writable.
+  EXPECT_EQ(numbers(), (V{41, 89, 45}));
+  EXPECT_TRUE(contains(seq({"#Q", "#PTH", "@2", "@8", "515", "@1", "#PTH", "#I", "@1", "515"})));
+  // A POSITION node takes a wrapped number.
+  EXPECT_TRUE(contains(seq({"#POS", "558", "@3", "507", "@1", "518", "508", "505", "#PTH", "@1", "@8", "515"})));
+  EXPECT_TRUE(contains(seq({"@2.0", "@1", "#SQRT", "514", "#Q"})));
+  state->sw.control_type = 1;
+  run("PTH [1] = Q", " PTH : PATH\n");
+  EXPECT_EQ(numbers(), (V{88, 88}));
+}
+
+// ---- UNINIT ---------------------------------------------------------------------------------
+
+TEST_F(expr_test, UninitChoosesTheRoutineByItsArgument) {
+  run("B = UNINIT (I)\nB = UNINIT (R)\nB = UNINIT (C [2])");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#UNINIT$I", "558", "#I", "511", "508", "505", "#B", "503", "505",
+                         "#UNINIT$R", "558", "#R", "521", "508", "505", "#B", "503", "505",
+                         "#UNINIT$R", "558", "@2", "#C", "616", "521", "508", "505", "#B", "503"}));
+  type3(1, 1);
+  run("B = UNINIT (PTH)\nB = UNINIT (PTH [I])\nB = UNINIT (Q)", " PTH : PATH\n");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_TRUE(contains(seq({"#UNINIT$PATH", "558", "#PTH", "554", "508"})));
+  EXPECT_TRUE(contains(seq({"#UNINIT$PATHN", "558", "#PTH", "554", "#I", "549", "508"})));
+  EXPECT_TRUE(contains(seq({"#UNINIT$POS", "558", "#Q", "511", "508"})));
+}
+
+TEST_F(expr_test, UninitErrors) {
+  const operand_case cases[] = {
+      {"B = UNINIT (DIN)", {107, 57}},
+      {"B = UNINIT (LIMIT)", {106}},
+      {"B = UNINIT (A)", {105}},
+      {"B = UNINIT (B2)", {57}},  // no UNINIT$B in this file set
+      {"I = UNINIT (I)", {45}},
+      {"UNINIT (I)", {15}},
+      {"B = UNINIT (X)", {13}},
+  };
+  for (const operand_case& c : cases) {
+    run(c.statements);
+    EXPECT_EQ(numbers(), c.errors) << c.statements;
+  }
+}
+
+// ---- routine names the compiler makes up -------------------------------------------------
+
+TEST_F(expr_test, MadeUpRoutineMissingFromTheFilesIsFatal) {
+  struct missing_case {
+    const char* removed;  // record line left out of the file set
+    const char* statement;
+    const char* name;
+  };
+  const missing_case cases[] = {
+      {"POS          |", "Q = {1.0}", "POS"},
+      {"POS          |", "Q = 1.0", "POS"},
+      {"UNINIT       |", "B = UNINIT (I)", "UNINIT"},
+      {"DOUT$O       |", "DOUT [1] = B", "DOUT$O"},
+      {"DIN$I        |", "B = DIN [1]", "DIN$I"},
+      {"DELAY        |", "DELAY 1", "DELAY"},
+  };
+  for (const missing_case& c : cases) {
+    std::string table = expr_symbols;
+    size_t at = table.find(c.removed);
+    ASSERT_NE(at, std::string::npos);
+    table.erase(at, table.find('\n', at) - at + 1);
+    use_symbols(table.c_str());
+    boxes.clear();
+    EXPECT_EQ(fatal_of([&] { run(c.statement); }), fatal::INTERNAL) << c.statement;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find(std::string("Routine: ") + c.name), std::string::npos) << boxes.back();
+    // The checker writes no code: it keeps the plain look-up.
+    state->host.checker_build = true;
+    EXPECT_EQ(fatal_of([&] { run(c.statement); }), 0) << c.statement;
+    state->host.checker_build = false;
+  }
+}
+
 }  // namespace
