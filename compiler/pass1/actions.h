@@ -34,7 +34,7 @@ struct call_context {
   char passing[CALL_ARGS];
 };
 
-// MOVE flags: 1 CW, 2 CCW, 4 FULL, 8 CBC_DISABLE, 0x10 NOWAIT, 0x20 TO, 0x40 BY,
+// MOVE flags (compile_state::move_flags): 1 CW, 2 CCW, 4 FULL, 8 CBC_DISABLE, 0x10 NOWAIT, 0x20 TO, 0x40 BY,
 // 0x80 AT SPEED, 0x100 object-specific move (MOVE AXISn ...), 0x200 VIA,
 // 0x400 CENTER, 0x800 ALONG, 0x1000 a WITH item named an object, 0x2000 the
 // WITH clause's object applies.
@@ -48,15 +48,12 @@ constexpr int MAX_WHEN_HANDLERS = 30;
 // State of the motion statements and condition handlers. Slots are i-code
 // positions (-1: none reserved).
 struct motion_state {
-  uint16_t flags = 0;          // move_flag, from the start of a MOVE to its end
   uint32_t object = 0;         // the move's object: -f, the object after MOVE, or
                                // (from the qualifiers on) the WITH clause's object
   uint32_t with_object = 0;    // the object of the WITH clause's first item
   bool with_seen = false;      // a WITH item was compiled
   bool with_nonscalar = false; // a POSITION WITH item took a non-scalar value
   int16_t with_sysvar = -1;    // the system variable of the WITH item being compiled
-  int32_t value_start = -1;    // first word of the WITH value being compiled
-  bool motion_position = false;  // a MOVE's target, VIA or CENTER position is being compiled
   int32_t setup_slot = -1;     // the object argument of SETUP$PMB (control type 3)
   bool setup_filled = false;
   int32_t cw_slot = -1, full_slot = -1;
@@ -122,7 +119,25 @@ struct compile_state {
   char passing = 'V';
   bool in_handler = false;
   motion_state move;
+
+  // The value or position being compiled: its first word (a POS wrap moves
+  // the words from here on), and whether it is the target of a MOVE.
+  int32_t value_start = 0;
+  bool in_move_target = false;
+  // An indexed assignment target: its words from target_start are held in
+  // the moved-code queue while the value is compiled.
+  int target_mode = 0;         // target_plain, target_element, ...
+  int32_t target_start = 0;
+  char target_type = 0;        // the type the value must fit
+  // UNINIT ( seen, its argument not yet: the next index is the argument's.
+  bool uninit_open = false;
+  // MOVE flags, kept by the motion actions; the position checks read
+  // move_object and move_via / move_center.
+  uint16_t move_flags = 0;
 };
+
+constexpr int target_plain = 0, target_element = 1, target_path_node = 2, target_routine = 3;
+constexpr uint16_t move_object = move_flag::OBJECT, move_via = move_flag::VIA, move_center = move_flag::CENTER;
 
 // The current compile state (pass 1 has one; the checker sets its own).
 compile_state& cs();
@@ -150,13 +165,18 @@ void statement_step_mark(compile_state& S);
 // Element type of an array type letter ('N' 'I', 'E' 'R', 'L' 'B').
 char get_array_elem_type_letter(char type);
 // The entry of a system routine named by the actions ("DELAY", "POS", ...).
+// In pass 1 a name missing from LSYM and ICBI is fatal 1 with the name (a
+// routine of kind '0' would become routine 0 in pass 2); the checker keeps
+// the plain look-up.
 int system_routine(const char* name);
-// The entry of a routine name the compiler makes up (system statements, port
-// tests): a name missing from LSYM and ICBI ends pass 1 with fatal error 1.
-int made_up_routine(const char* name);
 // A port test of an indexed port whose index words are written:
 // [lit transition] [port$I] PORT_TEST (transition 1 "+", 2 "-", 0 none).
 void write_port_test(compile_state& S, int port, int transition);
+// The "$I" or "$O" routine of a port (suffix "$I" or "$O").
+int port_routine(int port, const char* suffix);
+// Call contexts of the actions (fatal 2 beyond 31 open calls).
+call_context& open_call_context(compile_state& S, int routine, bool procedure);
+void close_call_context(compile_state& S);
 // An object argument of a class 'F' call fills its reserved slots; false
 // when there are none to fill.
 bool fill_object_slots(compile_state& S, int32_t mask);
@@ -236,16 +256,27 @@ short sa_relation(compile_state& S, int left, int relop, int right);
 short sa_unary(compile_state& S, int sign, int type);
 short sa_binary(compile_state& S, int left, int oper, int right);
 short sa_not(compile_state& S, int type);
-void sa_index_start(compile_state& S);
+// Before an index: the indexed name ($-1); a PATH writes [path] first.
+void sa_index_start(compile_state& S, int id);
 void sa_uninit_start(compile_state& S);
 short sa_uninit_end(compile_state& S, int id, int index_type);
+short sa_uninit_error(compile_state& S);
+// A system variable named without an object: the axis checks; the per-axis
+// instance of the -f object when that is the one to use.
+short sa_bare_sysvar(compile_state& S, int id);
+// The start of a value (assignment, WITH, RETURN, AT POSITION) or of a MOVE
+// position.
+void sa_value_start(compile_state& S);
+void sa_move_position_start(compile_state& S);
 short sa_pos_literal_end(compile_state& S);
 void sa_pos_literal_start(compile_state& S);
+// A POSITION is expected: INTEGER and REAL values are wrapped into a POS
+// call (words from S.value_start on); other types than POSITION are errors.
 short sa_position_value(compile_state& S, int type);
 short sa_target_id(compile_state& S, int id);
 short sa_target_indexed(compile_state& S, int id, int index_type, int spec);
 short sa_target_sysvar(compile_state& S, int id);
-void sa_target_index_start(compile_state& S);
+void sa_target_index_start(compile_state& S, int id);
 void sa_assign_value_start(compile_state& S);
 void sa_assign_end(compile_state& S, int target, int type);
 

@@ -47,7 +47,7 @@ void end_stmt(compile_state& S) {
 }
 
 void call_start(compile_state& S, const char* routine) {
-  output__operand(S.ic, made_up_routine(routine));
+  output__operand(S.ic, system_routine(routine));
   output_operator(S.ic, op::ROUTINE_REF);
 }
 
@@ -84,14 +84,13 @@ void declare_on_use(int id) {
   set_id_data_type(id, 'I');
 }
 
-void clear_move(motion_state& m) {
-  m.flags = 0;
+void clear_move(compile_state& S) {
+  motion_state& m = S.move;
+  S.move_flags = 0;
   m.with_object = 0;
   m.with_seen = false;
   m.with_nonscalar = false;
   m.with_sysvar = -1;
-  m.value_start = -1;
-  m.motion_position = false;
   m.setup_slot = -1;
   m.setup_filled = false;
   m.cw_slot = m.full_slot = -1;
@@ -152,16 +151,9 @@ void check_condition_type(compile_state& S, int id, char type, bool compare) {
 
 }  // namespace
 
-int made_up_routine(const char* name) {
-  if (!fe().host.checker_build && find_lsym_id(name) < 0 && find_icbi_id(name) < 0)
-    fatal_error(fatal::INTERNAL, name);
-  return system_routine(name);
-}
-
 void write_port_test(compile_state& S, int port, int transition) {
   output__operand(S.ic, literal_index(transition));
-  std::string routine = std::string(name_of(port)) + "$I";
-  output__operand(S.ic, made_up_routine(routine.c_str()));
+  output__operand(S.ic, port_routine(port, "$I"));
   output_operator(S.ic, op::PORT_TEST);
 }
 
@@ -357,6 +349,7 @@ short sa_cond_operand(compile_state& S, int id, int index_type) {
   char type;
   if (kind == 'S') {
     // The system variable checks of expressions apply (per-axis instances).
+    if (index_type != -1) id = sa_bare_sysvar(S, id);
     type = char(index_type == -1 ? sa_operand_sysvar(S, id) : sa_operand_sysvar_indexed(S, id, index_type));
     if (index_type == -1 && get_id_array_size(id) != 0) {
       error_at(85, id);
@@ -478,7 +471,7 @@ void sa_cond_special(compile_state& S, int kind) {
 
 void sa_move_start(compile_state& S) {
   motion_state& m = S.move;
-  clear_move(m);
+  clear_move(S);
   m.object = sw().default_object;
   statement_step_mark(S);
   if (type3()) {
@@ -499,15 +492,9 @@ short sa_with_target(compile_state& S, int object, int sysvar) {
   if (object >= 0) {
     target = sa_object_sysvar(S, object, sysvar);
     item_object = object_mask(object);
-    m.flags |= move_flag::WITH_OBJECT | move_flag::WITH_APPLIES;
+    S.move_flags |= move_flag::WITH_OBJECT | move_flag::WITH_APPLIES;
   } else {
-    // The checks of a system variable without an object.
-    char req = get_id_axis_req(sysvar);
-    if (req == 'M' && sw().axes == 1) error_at(116, sysvar);
-    else if (req == 'N') error_at(122, sysvar);
-    else if (req == 'S' && sw().axes != 1) error_at(118, sysvar);
-    if (sw().axes == 1 && get_id_object_flag(sysvar) == 'Y')
-      target = get_axis_instance(sysvar, sw().default_object);
+    target = sa_bare_sysvar(S, sysvar);
   }
   if (!valid(target)) return short(target);
   if (get_id_with_flag(target) != 'Y') error_at(46, target);
@@ -519,10 +506,7 @@ short sa_with_target(compile_state& S, int object, int sysvar) {
   return short(target);
 }
 
-void sa_with_value_start(compile_state& S, int sysvar) {
-  S.move.with_sysvar = int16_t(sysvar);
-  S.move.value_start = icode_count(S.ic);
-}
+void sa_with_value_start(compile_state& S, int sysvar) { S.move.with_sysvar = int16_t(sysvar); }
 
 void sa_with_item(compile_state& S, int sysvar, int type) {
   motion_state& m = S.move;
@@ -536,23 +520,20 @@ void sa_with_item(compile_state& S, int sysvar, int type) {
   output__operand(S.ic, sysvar);
   output_operator(S.ic, op::WITH_ASSIGN);
   m.with_sysvar = -1;
-  m.value_start = -1;
 }
 
 void sa_move_kind(compile_state& S, int kind) {
-  S.move.flags |= kind == TO ? move_flag::TO : kind == BY ? move_flag::BY : move_flag::AT_SPEED;
-  S.move.motion_position = true;
+  S.move_flags |= kind == TO ? move_flag::TO : kind == BY ? move_flag::BY : move_flag::AT_SPEED;
 }
 
 void sa_move_object(compile_state& S, int object) {
   check_object(object);
-  S.move.flags |= move_flag::OBJECT;
+  S.move_flags |= move_flag::OBJECT;
   S.move.object = object_mask(object);
 }
 
 void sa_motion(compile_state& S, int kind, int, int via) {
   motion_state& m = S.move;
-  m.motion_position = false;
   if (kind == TO) {
     if (via == VIA) {
       m.full_slot = reserve(S);
@@ -572,18 +553,17 @@ void sa_motion(compile_state& S, int kind, int, int via) {
 static void via_center_start(compile_state& S, uint16_t flag) {
   if (!type3()) error_here(95);
   else if (sw().axes < 2) error_here(94);
-  S.move.flags |= flag;
-  S.move.motion_position = true;
+  S.move_flags |= flag;
 }
 
 void sa_via_start(compile_state& S) { via_center_start(S, move_flag::VIA); }
-void sa_via(compile_state& S, int) { S.move.motion_position = false; }
+void sa_via(compile_state&, int) {}
 void sa_center_start(compile_state& S) { via_center_start(S, move_flag::CENTER); }
-void sa_center(compile_state& S, int) { S.move.motion_position = false; }
+void sa_center(compile_state&, int) {}
 
 void sa_move_along_start(compile_state& S) {
   if (!type3()) error_here(95);
-  S.move.flags |= move_flag::ALONG;
+  S.move_flags |= move_flag::ALONG;
 }
 
 void sa_path_node_start(compile_state&) {}
@@ -598,7 +578,7 @@ void sa_move_along(compile_state& S, int path, int part) {
 }
 
 void sa_qualifier(compile_state& S, int qualifier) {
-  uint16_t& f = S.move.flags;
+  uint16_t& f = S.move_flags;
   switch (qualifier) {
     case CW: f |= move_flag::CW; break;
     case CCW: f |= move_flag::CCW; break;
@@ -612,7 +592,7 @@ void sa_qualifier(compile_state& S, int qualifier) {
 
 void sa_qualifiers_end(compile_state& S) {
   motion_state& m = S.move;
-  uint16_t f = m.flags;
+  uint16_t f = S.move_flags;
   // A WITH clause that named an object: a move of the default object moves
   // that object; a MOVE AXISn must name the same one.
   if (type3() && (f & move_flag::WITH_APPLIES)) {
@@ -639,7 +619,7 @@ void sa_qualifiers_end(compile_state& S) {
 }
 
 void sa_no_local_part(compile_state& S) {
-  if ((S.move.flags & move_flag::CBC_DISABLE) && type3()) error_here(7);
+  if ((S.move_flags & move_flag::CBC_DISABLE) && type3()) error_here(7);
 }
 
 void sa_local_part_start(compile_state& S) {
@@ -669,7 +649,7 @@ void sa_handler_start(compile_state& S, int kind) {
   }
   S.in_handler = true;
   reset_condition(m);
-  if (kind == WHEN && (m.flags & move_flag::CBC_DISABLE)) {
+  if (kind == WHEN && (S.move_flags & move_flag::CBC_DISABLE)) {
     if (++m.when_count > MAX_WHEN_HANDLERS) error_here(86);
     m.when_begin_slot = reserve(S);
     output_operator(S.ic, op::WHEN_CLAUSE_BEGIN);
@@ -717,13 +697,13 @@ void sa_move_end(compile_state& S) {
   output_operator(S.ic, op::MOVE_END);
   output_operator(S.ic, op::END_STMT);
   if (m.in_comove) {
-    if (!(m.flags & (move_flag::TO | move_flag::BY | move_flag::AT_SPEED))) error_here(97);
+    if (!(S.move_flags & (move_flag::TO | move_flag::BY | move_flag::AT_SPEED))) error_here(97);
     if (m.object & m.comove_union) error_here(98);
     m.comove_union |= m.object;
     ++m.comove_moves;
   }
   S.in_handler = false;
-  clear_move(m);
+  clear_move(S);
 }
 
 void sa_at_node_start(compile_state& S) {
@@ -732,7 +712,7 @@ void sa_at_node_start(compile_state& S) {
     report_error(225, "NODE");
     return;
   }
-  if (!(S.move.flags & move_flag::ALONG)) error_here(87);
+  if (!(S.move_flags & move_flag::ALONG)) error_here(87);
   call_start(S, "AT$NODE");
   literal_argument(S, int32_t(S.move.object), op::ARG_OBJECT);
 }

@@ -465,8 +465,8 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       // Conditions.
       {1, "WAIT FOR B", {48}}, {1, "WAIT FOR NOT DIN [3] +", {47}}, {1, "WAIT FOR DIN", {44}},
       {1, "WAIT FOR P", {84}}, {1, "WAIT FOR A = 1", {85}}, {1, "WAIT FOR MAXINT = 1", {49}},
-      {1, "WAIT FOR I = DIN [1]", {50}}, {1, "WAIT FOR I = MAXINT AND A [1] = -1", {}},
-      {1, "WAIT FOR DIN [1] + = 1", {144}}, {1, "WAIT FOR ERROR [*]", {225}}, {3, "WAIT FOR ERROR [*]", {}},
+      {1, "WAIT FOR B = DIN [1]", {50}}, {1, "WAIT FOR I = MAXINT AND A [1] = -1", {}},
+      {1, "WAIT FOR DIN [1] + = B", {144}}, {1, "WAIT FOR ERROR [*]", {225}}, {3, "WAIT FOR ERROR [*]", {}},
       {1, "WAIT FOR PWR_RECOVERY", {225}}, {3, "WAIT FOR PWR_RECOVERY", {}},
       {1, "PROGRAM T\nROUTINE S (X : INTEGER)\nBEGIN\n  WAIT FOR X = 1\nEND S\nBEGIN\nEND T\n", {40}},
   };
