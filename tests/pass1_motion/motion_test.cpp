@@ -9,6 +9,7 @@
 #include <zem/endian.h>
 
 #include "kpx_fixture.h"
+#include "pass2_run.h"
 
 namespace {
 
@@ -142,6 +143,33 @@ class motion : public kpx_test {
     EXPECT_EQ(got, expected);
   }
 };
+
+// Every statement and action of the motion actions legal on a control type.
+std::string every_statement(int type) {
+  bool t3 = type == 3, ratio = type == 1 || type == 2;
+  std::string all = t3 ? " ALL" : "";
+  std::string s = "  ABORT\n  PAUSE\n  DELAY 5\n  SIGNAL EVENT [1]\n  ENABLE CONDITION [1]\n"
+                  "  DISABLE CONDITION [1]\n  PURGE CONDITION [1]\n  ENABLE FIN [1] +\n"
+                  "  ENABLE FOUT [1] +\n  DISABLE FIN [1] -\n  DISABLE FOUT [1] -\n";
+  for (const char* k : {"CANCEL", "HOLD", "RESUME", "STOP", "UNHOLD", "MONITOR", "ENDMONITOR"})
+    s += std::string("  ") + k + all + "\n";
+  if (ratio) s += "  RATIO\n  ENDRATIO AND STOP\n";
+  s += "  WITH $SPEED = 1.0 MOVE TO P, ARM FIN [1] +, ARM FOUT [1] -\n"
+       "    WHEN ERROR [1] OR EVENT [2] OR ABORT OR PAUSE DO CANCEL" + all + ", NOPAUSE, RESULT 1\n"
+       "    WHEN AT POSITION P DO HOLD" + all + "\n"
+       "    UNTIL DIN [1] THEN STOP" + all + "\n  ENDMOVE\n"
+       "  MOVE BY Q NOWAIT, ARM FIN [2] -\n  ENDMOVE\n"
+       "  WHEN FIN [1] + DO I = 1, SIGNAL EVENT [1]\n  ENDWHEN\n"
+       "  CONDITION [1] :\n    WHEN DIN [1] AND I > 2 DO DISABLE CONDITION [1]\n"
+       "    WHEN NOT DOUT [2] OR DIN [1] - DO ENABLE FIN [1] +\n  ENDCONDITION\n"
+       "  WAIT FOR DIN [1] + OR R >= -1.5\n";
+  if (t3)
+    s += "  MOVE ALONG PTH, WHEN AT NODE [1] OR PWR_RECOVERY OR ERROR [*] DO RESTORE\n  ENDMOVE\n"
+         "  MOVE TO P VIA Q CBC_DISABLE, WHEN DIN [1] + DO NOPAUSE\n  WHEN DIN [2] + DO NOPAUSE\n  ENDMOVE\n"
+         "  MOVE TO P CENTER Q CW NOWAIT\n"
+         "  COMOVE\n    MOVE AXIS1 TO P\n    WITH AXIS2.$SPEED = 2.0 MOVE AXIS2 BY Q\n  ENDCOMOVE NOWAIT\n";
+  return s;
+}
 
 // ---- MOVE -------------------------------------------------------------------------------
 
@@ -330,20 +358,7 @@ TEST_F(motion, ShippedFilesHoldEveryStatementRoutineWithMatchingCounts) {
     reports.clear();
     use_control(type);
     bool t3 = type == 3, ratio = type == 1 || type == 2;
-    std::string all = t3 ? " ALL" : "";
-    std::string s = "  ABORT\n  PAUSE\n  DELAY 5\n  SIGNAL EVENT [1]\n  ENABLE CONDITION [1]\n"
-                    "  DISABLE CONDITION [1]\n  PURGE CONDITION [1]\n  ENABLE FIN [1] +\n"
-                    "  ENABLE FOUT [1] +\n  DISABLE FIN [1] -\n  DISABLE FOUT [1] -\n";
-    for (const char* k : {"CANCEL", "HOLD", "RESUME", "STOP", "UNHOLD", "MONITOR", "ENDMONITOR"})
-      s += std::string("  ") + k + all + "\n";
-    if (ratio) s += "  RATIO\n  ENDRATIO AND STOP\n";
-    s += "  WITH $SPEED = 1.0 MOVE TO P, ARM FIN [1] +, ARM FOUT [1] -\n"
-         "    WHEN ERROR [1] OR EVENT [2] OR ABORT OR PAUSE DO CANCEL" + all + ", NOPAUSE, RESULT 1\n"
-         "    WHEN AT POSITION P DO HOLD" + all + "\n"
-         "    UNTIL DIN [1] THEN STOP" + all + "\n  ENDMOVE\n";
-    if (t3)
-      s += "  MOVE ALONG PTH, WHEN AT NODE [1] OR PWR_RECOVERY OR ERROR [*] DO RESTORE\n  ENDMOVE\n";
-    build(type, s);
+    build(type, every_statement(type));
     std::set<std::string> want = common;
     if (ratio) want.insert({"RATIO", "ENDRATIO"});
     if (t3) want.insert({"SETUP$PMB", "RESTORE", "PWR$RECOVERY", "AT$NODE"});
@@ -374,6 +389,24 @@ TEST_F(motion, ShippedFilesHoldEveryStatementRoutineWithMatchingCounts) {
     }
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(called, want);
+  }
+}
+
+// Pass 2 takes the motion i-code of every control type: its selectors, WITH
+// numbers, slots and pops agree with what pass 1 wrote.
+TEST_F(motion, PassTwoCompilesTheMotionCodeOfEveryControlType) {
+  for (int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE(type);
+    reports.clear();
+    use_control(type);
+    std::string s = every_statement(type) + "  MOVE TO P CBC_DISABLE,\n";
+    for (int k = 0; k < (type == 3 ? 30 : 0); ++k) s += "    WHEN DIN [1] + DO NOPAUSE\n";
+    s += type == 3 ? "  ENDMOVE" : "  WHEN DIN [1] + DO NOPAUSE\n  ENDMOVE";
+    if (type != 3) s = every_statement(type) + "  MOVE TO P, WHEN DIN [1] + DO NOPAUSE\n  ENDMOVE";
+    build(type, s);
+    std::string error;
+    EXPECT_EQ(run_pass2("T", error), 0) << error;
+    EXPECT_TRUE(exists("WORK/T.QOB") || exists("WORK/T.qob"));
   }
 }
 
