@@ -323,6 +323,7 @@ void sa_when_clause_end(compile_state& S) {
 }
 
 void sa_wait_for_start(compile_state& S) {
+  reset_condition(S.move);
   statement_step_mark(S);
   output_operator(S.ic, op::WAIT_FOR_BEGIN);
   S.move.wait_start = icode_count(S.ic);
@@ -344,6 +345,8 @@ void sa_condition_join(compile_state& S, int and_or) {
 short sa_cond_operand(compile_state& S, int id, int index_type) {
   motion_state& m = S.move;
   bool compare = m.cond_in_compare;
+  // A left operand starts a condition (recovery may have left one open).
+  if (!compare) reset_condition(m);
   if (!valid(id)) return 'I';
   char kind = get_id_kind(id);
   char type;
@@ -387,6 +390,8 @@ short sa_cond_operand(compile_state& S, int id, int index_type) {
 short sa_cond_indexed(compile_state& S, int id, int index_type, int spec) {
   motion_state& m = S.move;
   bool compare = m.cond_in_compare;
+  // A left operand starts a condition (recovery may have left one open).
+  if (!compare) reset_condition(m);
   if (!valid(id)) return 'I';
   char type;
   if (get_id_kind(id) == 'R') {
