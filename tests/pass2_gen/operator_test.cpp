@@ -290,6 +290,17 @@ TEST_F(program_test, reference_argument_of_a_built_in_procedure) {
   EXPECT_EQ(hex(linted_code()),
             hex(gas(expected_program("", base + " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x31\n"
                                             " addq.l #4,%a7\n"))));
+
+  // A BOOLEAN constant is copied into its one-byte slot as a byte.
+  kpx_program b;
+  int on = b.boolean(true);
+  pr = b.b.add({.name = "CLEAR", .kind = 'D', .type = '0', .value = 0x31, .param_count = 1});
+  b.body = {pr, O(558), on, O(511), O(509)};
+  ASSERT_EQ(compile(b.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program("", " .word 0x243c,0,1\n move.b %d2,-3(%a4)\n lea -3(%a4),%a3\n"
+                                         " move.l %a3,-(%a7)\n trap #7\n .word 0x31\n addq.l #4,%a7\n",
+                                     4))));
 }
 
 TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
