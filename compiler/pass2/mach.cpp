@@ -85,6 +85,9 @@ int take_slot(int size) {
           continue;
         }
       }
+      // The slot is reached as -d16(A4), and the frame's LEA takes the deepest
+      // extent: beyond -32768 either would wrap into a wrong address.
+      if (offset + need > 32768) pass2_fatal(7);
       int rest = s.extent - need;
       if (rest > 0 && i + 1 < REGISTER_ENTRIES && reg_table[i + 1].tmpid == -1) {
         reg_table[i + 1].extent += rest;
