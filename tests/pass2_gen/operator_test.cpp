@@ -359,6 +359,20 @@ TEST_F(program_test, positions_on_control_type_3) {
                          " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #13\n move.l %a3,-(%a7)\n"
                          " lea -3(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x41\n addq.l #8,%a7\n",
                 4))));
+
+  // An array element read through its address gets the element's read check.
+  kpx_program e(3);
+  int arr = e.var("ARR", 'N', 2), one = e.lit(1);
+  int pos = e.b.add({.name = "POS", .kind = 'N', .type = 'P', .value = 0x50});
+  e.body = {pos, O(558), one, arr, O(616), O(511), O(508)};
+  ASSERT_EQ(compile(e.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program(
+                "", " move.l #1,-(%a7)\n movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 152\n"
+                    " addq.l #8,%a7\n movea.l %d0,%a3\n"
+                    " move.l %a3,-(%a7)\n trap #6\n move.l %a3,-(%a7)\n"
+                    " lea -6(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x50\n addq.l #8,%a7\n",
+                6))));
 }
 
 }  // namespace
