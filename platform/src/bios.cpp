@@ -62,10 +62,16 @@ uint32_t ticks() {
   if (test_clock) return test_clock();
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  unsigned __int128 ns = (unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec);
+  // CLOCK_RATE makes the emulated clock run that many times as fast and
+  // CLOCK_OFFSET moves it (as DOS's TIME did), for every program of the PC alike.
+  long rate = figure("CLOCK_RATE", 1);
+  if (rate < 1) rate = 1;
+  unsigned __int128 ns = ((unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec)) * unsigned(rate);
   // The timer runs at 1193182 Hz / 65536; the count wraps at midnight.
+  constexpr long day = 0x1800B0;
   unsigned __int128 t = ns * 1193182u / (65536u * (unsigned __int128)1000000000u);
-  return uint32_t(t % 0x1800B0u);
+  long offset = figure("CLOCK_OFFSET", 0) % day;
+  return uint32_t((t % day + unsigned(offset + day)) % day);
 }
 
 void set_test_clock(uint32_t (*clock)()) { test_clock = clock; }
