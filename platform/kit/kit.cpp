@@ -10,6 +10,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "term.h"
@@ -96,8 +97,14 @@ void save_image() {
 // The image the last program left; false when there is none (or it is damaged).
 bool load_image(cell* scr, int& row, int& col, bool& visible, uint64_t& stamp) {
   unsigned char buf[IMAGE_SIZE + 1];
-  int fd = ::open(image_path().c_str(), O_RDONLY);
+  // Only a plain file: a FIFO put in its place must not hold the program up.
+  int fd = ::open(image_path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   ssize_t n = ::read(fd, buf, sizeof buf);
   ::close(fd);
   if (n != ssize_t(IMAGE_SIZE) || std::memcmp(buf, MAGIC, 8) != 0) return false;

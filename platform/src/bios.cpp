@@ -1,5 +1,6 @@
 // BIOS and memory figures of the emulated PC.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,11 +30,16 @@ long figure(const char* key, long dflt) {
 }  // namespace
 
 int get_video_mode() {
-  if (FILE* f = std::fopen(mode_file().c_str(), "r")) {
-    int mode = -1;
-    bool ok = std::fscanf(f, "%d", &mode) == 1;
-    std::fclose(f);
-    if (ok && mode >= 0 && mode <= 255) return mode;
+  // Only a plain file: a FIFO put in its place must not hold the program up.
+  int fd = ::open(mode_file().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    char text[8] = {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, text, sizeof text - 1) > 0;
+    ::close(fd);
+    char* end = nullptr;
+    long mode = ok ? std::strtol(text, &end, 10) : -1;
+    if (ok && end != text && mode >= 0 && mode <= 255) return int(mode);
   }
   return int(figure("VIDEO_MODE", 3));
 }

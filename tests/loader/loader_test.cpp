@@ -134,6 +134,9 @@ TEST_F(loader, the_shells_side_writes_only_into_a_loader_buffer) {
   EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, big.data(), big.size()));
   ::chmod(path.c_str(), 0644);
   EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, req, sizeof req));  // not a private buffer
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, req, sizeof req));  // a FIFO: no waiting
 }
 
 TEST_F(loader, requests_up_to_252_bytes_are_taken) {

@@ -21,6 +21,10 @@ TEST_F(bios_figures, video_mode_is_configured_and_outlives_the_program) {
   bios::set_video_mode(2);
   EXPECT_EQ(bios::get_video_mode(), 2);
   EXPECT_EQ(get("VIDEO.STA"), "2\n");
+  // A FIFO in its place is not waited on.
+  std::filesystem::remove(root + "/VIDEO.STA");
+  ASSERT_EQ(::mkfifo((root + "/VIDEO.STA").c_str(), 0600), 0);
+  EXPECT_EQ(bios::get_video_mode(), 7);
 }
 
 uint32_t fixed_clock() { return 1234; }
