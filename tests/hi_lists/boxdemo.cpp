@@ -1,11 +1,22 @@
 // A program that binds a text cursor and opens boxes over it, for the
 // pseudo-terminal tests of the library's cursor rules.
-//   BOXDEMO   "ready"; key: an information box over the cursor; key: closed;
-//             key: an error box beside it; key closes it; key ends (exit 0)
+//   BOXDEMO        "ready"; key: an information box over the cursor; key: closed;
+//                  key: an error box beside it; key closes it; key ends (exit 0)
+//   BOXDEMO EXIT   an information box, "ready"; key: the program ends with it open
+#include <cstring>
+
 #include "hi.h"
 
-int main() {
+int main(int argc, char** argv) {
   initialize_screen(1);
+  if (argc > 1 && std::strcmp(argv[1], "EXIT") == 0) {
+    info_record busy = {6, 12, 0, " still open at the end "};
+    display_info(&busy);
+    kit::mvwaddstr(kit::stdscr(), 24, 70, "ready");
+    kit::wrefresh(kit::stdscr());
+    qgetchar();
+    return 0;
+  }
   kit::window* edit = kit::newwin(10, 60, 5, 10);
   kit::xpaint(edit, ' ', 0x07);
   kit::mvwaddstr(edit, 1, 1, "edit window");

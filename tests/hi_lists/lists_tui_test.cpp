@@ -46,3 +46,27 @@ TEST(box_cursor, hidden_while_a_box_covers_it_shown_beside_one) {
   }
   fs::remove_all(pc);
 }
+
+// A program may end while an information box is still shown: the terminal is
+// handed back all the same, and the box stays in the picture the next program
+// starts on.
+TEST(box_cursor, an_info_box_open_at_the_end_leaves_the_terminal_handed_back) {
+  char tmpl[] = "/tmp/zembox.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string pc = tmpl;
+  fs::create_directories(pc + "/C/ZEM/SYSTEM");
+  {
+    tui::options o;
+    o.zempc = pc;
+    o.cwd = pc + "/C";
+    tui::session s(BOXDEMO_PATH, {"BOXDEMO", "EXIT"}, o);
+    ASSERT_TRUE(s.wait_for("STATUS.GRV"));
+    s.send("x");
+    ASSERT_TRUE(s.wait_for_at(24, 70, "ready"));
+    ASSERT_TRUE(s.wait_for_at(7, 13, " still open at the end "));
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(s.line_mode());
+  }
+  fs::remove_all(pc);
+}

@@ -79,7 +79,9 @@ static void open_message_box(hi_box& box, const info_record* r, int frame_slot, 
 }
 
 // ---- information boxes ------------------------------------------------------------------------------
-static hi_box info_boxes[10];
+// Never destroyed: a box still open when the program ends stays in the picture
+// the next program starts on, and is not closed after the kit has gone.
+static hi_box* const info_boxes = new hi_box[10];
 
 int display_info(const info_record* r) {
   int free_entry = -1;
