@@ -3,6 +3,9 @@
 //   BOXDEMO        "ready"; key: an information box over the cursor; key: closed;
 //                  key: an error box beside it; key closes it; key ends (exit 0)
 //   BOXDEMO EXIT   an information box, "ready"; key: the program ends with it open
+//   BOXDEMO STACK  "ready"; key: a box over the cursor; key: a second box beside
+//                  it; key: the second closed; key: the first closed; key: help
+//                  topic 1 of \ZEM\SYSTEM\BOXDEMO.HLP; key ends
 #include <cstring>
 
 #include "hi.h"
@@ -27,6 +30,22 @@ int main(int argc, char** argv) {
   kit::wrefresh(kit::stdscr());
   position_cursor();
   qgetchar();
+  if (argc > 1 && std::strcmp(argv[1], "STACK") == 0) {
+    define_utility_help("\\ZEM\\SYSTEM\\BOXDEMO.HLP");
+    info_record first = {6, 12, 0, " first, over the cursor "};
+    info_record second = {17, 40, 0, " second, beside it "};
+    int a = display_info(&first);
+    qgetchar();
+    int b = display_info(&second);
+    qgetchar();
+    remove_info(b);
+    qgetchar();
+    remove_info(a);
+    qgetchar();
+    display_help(1);
+    qgetchar();
+    return 0;
+  }
   info_record over = {6, 12, 0, " over the cursor "};
   int h = display_info(&over);
   qgetchar();
