@@ -252,6 +252,24 @@ TEST_F(menus, define_menu_refusals_and_the_last_slot) {
   EXPECT_EQ(text_at(1, 57, 3), " M ");
 }
 
+TEST_F(menus, a_title_wider_than_the_bar_is_refused_and_not_shown) {
+  static menu_item items[1] = {{" i ", 'I', 0, ENABLED, nullptr, 0}};
+  static menu_group groups[1] = {{0, 0, 1, items}};
+  static const std::string wide(81, 'W');
+  static menu_record first = {" F1 ", key::F1, 0, ENABLED, 1, groups};
+  static menu_record too_wide = {wide.c_str(), key::F2, 0, ENABLED, 1, groups};
+  EXPECT_EQ(define_menu(0, &first), 0);
+  EXPECT_EQ(define_menu(1, &too_wide), 1);
+  display_menu_bar_names();
+  EXPECT_EQ(kit::screen_row(2).find('W'), std::string::npos);
+  EXPECT_EQ(kit::screen_row(1).find('W'), std::string::npos);
+  // The slot keeps its place: a title that fits goes there.
+  static menu_record second = {" F2 ", key::F2, 0, ENABLED, 1, groups};
+  EXPECT_EQ(define_menu(1, &second), 0);
+  display_menu_bar_names();
+  EXPECT_EQ(text_at(1, 4, 4), " F2 ");
+}
+
 TEST_F(menus, state_functions_refuse_what_does_not_exist) {
   sample_bar bar;
   bar.define();

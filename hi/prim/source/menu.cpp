@@ -295,7 +295,8 @@ int define_menu(int slot, menu_record* m) {
       next->bar_row = s.bar_row;
       next->column = uint8_t(s.column + s.title_length);
     }
-  } else if (s.bar_row == 2) {
+  } else if (s.bar_row == 2 || s.title_length > 80) {
+    // Fits on neither bar row: refused and not shown.
     s.menu = nullptr;
     num_menus = 0;
     while (num_menus < SLOTS && m_p[num_menus].menu) ++num_menus;
