@@ -197,9 +197,7 @@ TEST(shipped_help, every_help_number_of_the_shell_has_a_topic) {
   numbers.push_back({"editor template", editor_template.help});
   numbers.push_back({"editor not found", editor_not_found.help});
   ASSERT_GT(topics.size(), 100u);
-  for (const auto& [what, n] : numbers) {
-    if (n != 0) EXPECT_TRUE(has(n)) << "topic " << n << " of " << what;
-  }
+  for (const auto& [what, n] : numbers) EXPECT_TRUE(n == 0 || has(n)) << "topic " << n << " of " << what;
 }
 
 }  // namespace
