@@ -90,6 +90,7 @@ TEST_F(menus, key_sequences_give_results_and_indexes) {
       {"up from nothing starts at the end, skipping disabled", {key::F1, key::UP, key::ENTER}, 0, 0, 1, 1, 1008, 8},
       {"right skips the disabled title", {key::F1, key::RIGHT, 'b'}, 0, 2, 0, 1, 1032, 32},
       {"left from the first wraps to the last enabled title", {key::F1, key::LEFT, key::ESC}, -1, 4, -9, -9, -9, -1},
+      {"right from the last wraps to the first", {key::F6, key::RIGHT, 'r'}, 0, 0, 1, 0, 1007, 7},
       {"F3 inside F1 opens F3", {key::F1, key::F3, 'a'}, 1, 2, 0, 0, 31, -1},
       {"an unclaimed function key closes with 2 and menu 255", {key::F1, key::F9}, 2, 255, -9, -9, -9, -1},
       {"direct command by its own key runs at once", {key::F4}, 0, 3, 0, 0, 1044, 44},
