@@ -102,6 +102,9 @@ extern char control_string[19];
 extern int16_t control_type, _verification_mode, keyboard_type;
 extern int16_t _spare[9];
 extern char _spare_str[5][20];
+// The spare texts' bytes exactly as read (a text may fill its field with no
+// NUL), so the shell writes back what it found.
+extern uint8_t _spare_str_bytes[5][20];
 
 // ---- screen start-up, cursor, windows (screen primitives) --------------------------------------
 void initialize_screen(int paint);
