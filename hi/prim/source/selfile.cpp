@@ -274,8 +274,9 @@ const info_record* check_name(const selector& s, std::string& name, int& result)
 int run_selector(selector& s, char* out_name) {
   if (_cursor_on) save_cursor();
   _cursoroff();
-  // A caller's name cursor gives way to the selector's own. Its place is private
-  // to the cursor module, so it is not made again at the end.
+  // A caller's name cursor gives way to the selector's own and comes back at
+  // its old place at the end.
+  name_cursor_state callers = save_name_cursor();
   if (_cursor_created) delete_cursor();
   const info_record* prompt = s.mode == mode_new ? &select_new_file : &select_existing_file;
   const info_record* templ = s.with_extension ? &enter_file_ext : &enter_file_noext;
@@ -367,6 +368,7 @@ int run_selector(selector& s, char* out_name) {
   kit::wrefresh(s.save);
   kit::delwin(s.save);
   remove_info(prompt_handle);
+  restore_name_cursor(callers);
   if (_cursor_on) position_cursor();
   return result;
 }
