@@ -1,6 +1,7 @@
 // zem: starts the system on this terminal. Switches to the terminal's
-// alternate screen, runs GRVLOAD from the emulated drive, and gives the
-// terminal back as it found it, whatever the programs did.
+// alternate screen, sets the starting video mode, runs GRVLOAD from the
+// emulated drive, and gives the terminal back as it found it, whatever the
+// programs did.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     emit("smcup");
     std::fflush(stdout);
   }
+  // The video adapter starts with the session: in the mode the PC configuration
+  // names, else in the terminal's own (3 with colours, 7 without).
+  ::unlink((dos::pc_root() + "/VIDEO.STA").c_str());
+  if (term_ok && !*pc::config("VIDEO_MODE", "")) bios::set_video_mode(tigetnum(const_cast<char*>("colors")) >= 8 ? 3 : 7);
 
   struct sigaction sa {};
   sa.sa_handler = pass_on;
