@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   if (term_ok) {
     emit("smcup");
     std::fflush(stdout);
+    // The kit goes back there after a foreign program that left it.
+    ::setenv("ZEMSCREEN", "alternate", 1);
   }
   // The video adapter starts with the session: in the mode the PC configuration
   // names, else in the terminal's own (3 with colours, 7 without).

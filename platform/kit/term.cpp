@@ -268,6 +268,14 @@ void bell() {
   write_all(out);
 }
 
+void reenter_alternate_screen() {
+  const char* where = std::getenv("ZEMSCREEN");
+  if (!started || suspended || !where || std::strcmp(where, "alternate") != 0) return;
+  out.clear();
+  emit(cap("smcup"));
+  write_all(out);
+}
+
 void clear_screen() {
   if (!started) return;
   out.clear();

@@ -7,7 +7,9 @@
 // before a child starts and on a fatal signal it is left in the PC folder
 // (SCREEN.IMG) where the next program's initscr finds it. After a child the
 // screen holds the child's last picture, or, when the child was not one of ours,
-// our own is drawn again. The kit never switches the terminal's screen buffers.
+// our own is drawn again. The kit never switches the terminal's screen buffers,
+// except back to the start command's alternate screen after a foreign program
+// (a full-screen editor) left it.
 #pragma once
 #include <cstdint>
 #include <string>
