@@ -36,10 +36,12 @@ void emit(const char* cap) {
   if (s && s != reinterpret_cast<char*>(-1)) putp(s);
 }
 
-// The terminfo entry the programs use: TERM, or for an unset TERM and the DOS
-// terminal names the entry the PC configuration names (as the kit does).
+// The terminfo entry the programs use (as the kit picks it): the DOS TERM of the
+// PC configuration, else the terminal's; for none and the DOS terminal names the
+// entry the PC configuration names.
 std::string terminal_entry() {
-  const char* t = std::getenv("TERM");
+  const char* t = pc::config("TERM", "");
+  if (!*t) t = std::getenv("TERM");
   if (t && *t) {
     bool dos_name = false;
     for (const char* n : {"ibm-pc", "ega-pc", "bios-pc", "ansi-pc", "c_ansi-pc"})

@@ -320,6 +320,19 @@ TEST_F(Tui, TerminalTypes) {
     s.send("x");
     EXPECT_EQ(s.wait_exit(), 0) << term;
   }
+  // The DOS TERM of the PC configuration stands before the host's.
+  std::ofstream(pc / "PC.CFG") << "TERM=ega-pc\n";
+  {
+    tui::session s(demo(), {"HIDEMO", "paint", "1"}, opts("no-such-terminal"));
+    EXPECT_TRUE(s.wait_for("ready"));
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  std::ofstream(pc / "PC.CFG") << "TERM=no-such-terminal\n";
+  {
+    tui::session s(demo(), {"HIDEMO", "paint", "1"}, opts());
+    EXPECT_EQ(s.wait_exit(), 2);
+  }
 }
 
 struct key_case {

@@ -28,9 +28,10 @@ struct cell {
 
 struct window;
 
-// Starts the kit on the terminal (TERM: unset or one of "ibm-pc", "ega-pc",
-// "bios-pc", "ansi-pc", "c_ansi-pc" runs with the terminfo entry named by the PC
-// configuration's TERMINFO, default xterm; else TERM itself). Input is raw:
+// Starts the kit on the terminal (TERM, the PC configuration's when it sets one,
+// else the host's: unset or one of "ibm-pc", "ega-pc", "bios-pc", "ansi-pc",
+// "c_ansi-pc" runs with the terminfo entry named by the PC configuration's
+// TERMINFO, default xterm; else TERM itself). Input is raw:
 // no echo, no signals (Ctrl-C is key 3), 8 bits. A terminal that cannot be set up, or one
 // smaller than 25x80, ends the program with exit code 2 before anything is drawn.
 // The physical screen starts as the previous program left it.
