@@ -70,7 +70,25 @@ struct compile_state {
   // Passing letter of the last operand: 'V', 'R', 'O', 'P'.
   char passing = 'V';
   bool in_handler = false;
+
+  // The value or position being compiled: its first word (a POS wrap moves
+  // the words from here on), and whether it is the target of a MOVE.
+  int32_t value_start = 0;
+  bool in_move_target = false;
+  // An indexed assignment target: its words from target_start are held in
+  // the moved-code queue while the value is compiled.
+  int target_mode = 0;         // target_plain, target_element, ...
+  int32_t target_start = 0;
+  char target_type = 0;        // the type the value must fit
+  // UNINIT ( seen, its argument not yet: the next index is the argument's.
+  bool uninit_open = false;
+  // MOVE flags, kept by the motion actions; the position checks read
+  // move_object and move_via / move_center.
+  uint16_t move_flags = 0;
 };
+
+constexpr int target_plain = 0, target_element = 1, target_path_node = 2, target_routine = 3;
+constexpr uint16_t move_object = 0x100, move_via = 0x200, move_center = 0x400;
 
 // The current compile state (pass 1 has one; the checker sets its own).
 compile_state& cs();
@@ -98,7 +116,15 @@ void statement_step_mark(compile_state& S);
 // Element type of an array type letter ('N' 'I', 'E' 'R', 'L' 'B').
 char get_array_elem_type_letter(char type);
 // The entry of a system routine named by the actions ("DELAY", "POS", ...).
+// In pass 1 a name missing from LSYM and ICBI is fatal 1 with the name (a
+// routine of kind '0' would become routine 0 in pass 2); the checker keeps
+// the plain look-up.
 int system_routine(const char* name);
+// The "$I" or "$O" routine of a port (suffix "$I" or "$O").
+int port_routine(int port, const char* suffix);
+// Call contexts of the actions (fatal 2 beyond 31 open calls).
+call_context& open_call_context(compile_state& S, int routine, bool procedure);
+void close_call_context(compile_state& S);
 // An object argument of a class 'F' call fills its reserved slots; false
 // when there are none to fill.
 bool fill_object_slots(compile_state& S, int32_t mask);
@@ -178,16 +204,27 @@ short sa_relation(compile_state& S, int left, int relop, int right);
 short sa_unary(compile_state& S, int sign, int type);
 short sa_binary(compile_state& S, int left, int oper, int right);
 short sa_not(compile_state& S, int type);
-void sa_index_start(compile_state& S);
+// Before an index: the indexed name ($-1); a PATH writes [path] first.
+void sa_index_start(compile_state& S, int id);
 void sa_uninit_start(compile_state& S);
 short sa_uninit_end(compile_state& S, int id, int index_type);
+short sa_uninit_error(compile_state& S);
+// A system variable named without an object: the axis checks; the per-axis
+// instance of the -f object when that is the one to use.
+short sa_bare_sysvar(compile_state& S, int id);
+// The start of a value (assignment, WITH, RETURN, AT POSITION) or of a MOVE
+// position.
+void sa_value_start(compile_state& S);
+void sa_move_position_start(compile_state& S);
 short sa_pos_literal_end(compile_state& S);
 void sa_pos_literal_start(compile_state& S);
+// A POSITION is expected: INTEGER and REAL values are wrapped into a POS
+// call (words from S.value_start on); other types than POSITION are errors.
 short sa_position_value(compile_state& S, int type);
 short sa_target_id(compile_state& S, int id);
 short sa_target_indexed(compile_state& S, int id, int index_type, int spec);
 short sa_target_sysvar(compile_state& S, int id);
-void sa_target_index_start(compile_state& S);
+void sa_target_index_start(compile_state& S, int id);
 void sa_assign_value_start(compile_state& S);
 void sa_assign_end(compile_state& S, int target, int type);
 

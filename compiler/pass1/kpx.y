@@ -405,7 +405,7 @@ id_target
 
 sysvar_target
   : system_variable                                { $$ = sa_target_sysvar(S, $1); }
-  | SYSVAR '[' m_target_index expression close_bracket spec_opt  { $$ = sa_target_indexed(S, $1, $4, $6); }
+  | SYSVAR '[' m_target_index expression close_bracket spec_opt  { $$ = sa_target_indexed(S, sa_bare_sysvar(S, $1), $4, $6); }
   ;
 
 spec_opt
@@ -428,7 +428,7 @@ m_assign_value
   ;
 
 m_target_index
-  : %empty                       { sa_target_index_start(S); }
+  : %empty                       { sa_target_index_start(S, $-1); }
   ;
 
 m_proc_args
@@ -950,7 +950,7 @@ m_at_position
   ;
 
 at_position
-  : position_expression          { $$ = sa_position_value(S, $1); }
+  : m_value position_expression  { $$ = sa_position_value(S, $2); }
   | position_literal
   ;
 
@@ -1053,8 +1053,12 @@ compare_value
 /* ---- expressions ---------------------------------------------------------- */
 
 value
-  : expression
+  : m_value expression           { $$ = $2; }
   | position_literal
+  ;
+
+m_value
+  : %empty                       { sa_value_start(S); }
   ;
 
 position_literal
@@ -1146,16 +1150,16 @@ primary
   | INTEGER_LITERAL              { $$ = sa_literal(S, $1); }
   | REAL_LITERAL                 { $$ = sa_literal(S, $1); }
   | system_variable              { $$ = sa_operand_sysvar(S, $1); }
-  | SYSVAR '[' m_index expression close_bracket   { $$ = sa_operand_sysvar_indexed(S, $1, $4); }
+  | SYSVAR '[' m_index expression close_bracket   { $$ = sa_operand_sysvar_indexed(S, sa_bare_sysvar(S, $1), $4); }
   | OBJECT OBJECT_SYSVAR '[' m_index expression close_bracket
                                  { $$ = sa_operand_sysvar_indexed(S, sa_object_sysvar(S, $1, $2), $5); }
   | UNINIT '(' m_uninit nls ID uninit_index close_paren   { $$ = sa_uninit_end(S, $5, $6); }
   | UNINIT error                 { SYN(220); $$ = 'B'; }
-  | UNINIT '(' m_uninit nls error   { SYN(222); $$ = 'B'; }
+  | UNINIT '(' m_uninit nls error   { SYN(222); $$ = sa_uninit_error(S); }
   ;
 
 m_index
-  : %empty                       { sa_index_start(S); }
+  : %empty                       { sa_index_start(S, $-1); }
   ;
 
 m_uninit
@@ -1168,13 +1172,17 @@ uninit_index
   ;
 
 system_variable
-  : SYSVAR
+  : SYSVAR                       { $$ = sa_bare_sysvar(S, $1); }
   | OBJECT OBJECT_SYSVAR         { $$ = sa_object_sysvar(S, $1, $2); }
   ;
 
 position
-  : expression                   { $$ = sa_position_value(S, $1); }
+  : m_move_position expression   { $$ = sa_position_value(S, $2); }
   | position_literal
+  ;
+
+m_move_position
+  : %empty                       { sa_move_position_start(S); }
   ;
 
 /* After AT POSITION, where AND and OR join conditions. */

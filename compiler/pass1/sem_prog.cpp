@@ -62,6 +62,12 @@ char param_type(int routine, int k) {
 
 bool assignable(char arg, char param) { return arg == param || (arg == 'I' && param == 'R'); }
 
+// A PATH goes by reference and an object by value: their own passing letters
+// meet those parameter letters.
+bool passing_fits(char arg, char param) {
+  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V');
+}
+
 // Arguments of a call against a user routine's definition.
 void definition_check(const call_context& c) {
   int n = c.arg - 1, params = get_id_param_count(c.routine);
@@ -139,7 +145,7 @@ void builtin_check(compile_state& S, call_context& c) {
         error_at(57, c.routine);
         break;
       }
-      if (pp != 'X' && c.passing[k] != pp) {
+      if (pp != 'X' && !passing_fits(c.passing[k], pp)) {
         error_at(72, c.routine);
         break;
       }
@@ -153,20 +159,10 @@ void builtin_check(compile_state& S, call_context& c) {
 }
 
 call_context& open_call(compile_state& S, int routine, bool procedure) {
-  if (S.call_depth >= CALL_CONTEXTS) fatal_error(fatal::BUFFER, "open_call_context");
-  call_context& c = S.calls[S.call_depth++];
-  c = call_context{};
-  c.routine = int16_t(routine);
-  c.arg = 1;
-  c.procedure = procedure;
-  c.slot = -1;
-  c.object_slot = -1;
-  return c;
+  return open_call_context(S, routine, procedure);
 }
 
-void close_call(compile_state& S) {
-  if (S.call_depth > 0) --S.call_depth;
-}
+void close_call(compile_state& S) { close_call_context(S); }
 
 void routine_ref(compile_state& S, int routine) {
   output__operand(S.ic, routine);
@@ -185,9 +181,36 @@ char get_array_elem_type_letter(char type) {
 }
 
 int system_routine(const char* name) {
+  // Looked up like a name of a statement, whatever name the parser expects next.
+  int context = get_lookup_context();
+  set_lookup_context(CTX_STATEMENTS);
   int i = 0;
   get__data_tbl_index(ENTRY_NAME, name, &i);
+  set_lookup_context(context);
+  if (!fe().host.checker_build && find_lsym_id(name) < 0 && find_icbi_id(name) < 0)
+    fatal_error(fatal::INTERNAL, name);
   return i;
+}
+
+int port_routine(int port, const char* suffix) {
+  std::string name = std::string(name_of(port)) + suffix;
+  return system_routine(name.c_str());
+}
+
+call_context& open_call_context(compile_state& S, int routine, bool procedure) {
+  if (S.call_depth >= CALL_CONTEXTS) fatal_error(fatal::BUFFER, "open_call_context");
+  call_context& c = S.calls[S.call_depth++];
+  c = call_context{};
+  c.routine = int16_t(routine);
+  c.arg = 1;
+  c.procedure = procedure;
+  c.slot = -1;
+  c.object_slot = -1;
+  return c;
+}
+
+void close_call_context(compile_state& S) {
+  if (S.call_depth > 0) --S.call_depth;
 }
 
 // ---- compile state ----------------------------------------------------------------
@@ -222,6 +245,14 @@ void init_compile_state(compile_state& S) {
   S.call_depth = 0;
   S.passing = 'V';
   S.in_handler = false;
+  S.assign_target = -1;
+  S.value_start = 0;
+  S.in_move_target = false;
+  S.target_mode = target_plain;
+  S.target_start = 0;
+  S.target_type = 0;
+  S.uninit_open = false;
+  S.move_flags = 0;
   set_lookup_context(CTX_PROGRAM_ID);
   set_defining(false);
   set_after_main(false);

@@ -199,7 +199,10 @@ void h_arg_reference(const operand* ops) {
   call_context& c = context();
   operand routine{c.routine, false};
   bool checked = name_is(routine, "POS") || name_is(routine, "AT$POSITION");
-  if (checked && !ops[0].temp && !is_constant(ops[0])) {
+  // A variable, or an array element whose address sits in A0/A2/A3.
+  bool readable = ops[0].temp ? tmp_register(ops[0].word) >= A0 && tmp_register(ops[0].word) <= A3
+                              : !is_constant(ops[0]);
+  if (checked && readable) {
     // The value is read through its address: the read check first, then the address.
     ea e = operand_value(ops[0]);
     if (e.mode == M_DISP) encode_two_operand(K_LEA, e, ea_an(e.reg));
@@ -329,6 +332,9 @@ void h_comove_begin(const operand* ops) {
 void for_loop(const operand* ops, bool up) {
   // op1 step number, op2 limit, op3 counter, op4 exit position
   push_value(ops[1], A5);
+  // The limit now lives on the A5 stack; its temporary is done with, and a step
+  // in the main program must find none in use.
+  if (ops[1].temp) release_tmpid(ops[1].word);
   ea c = operand_value(ops[2]);
   if (c.mode == M_DISP && c.reg != A4) {
     encode_two_operand(K_LEA, c, ea_an(c.reg));

@@ -169,4 +169,23 @@ TEST_F(entry_box, continue_starts_from_the_name_cursor) {
   delete_cursor();
 }
 
+TEST_F(entry_box, continue_from_a_placed_name_cursor_takes_its_cells) {
+  kit::window* s = kit::stdscr();
+  kit::wattrset(s, 0x07);
+  kit::mvwaddstr(s, 20, 3, "PROG    ");
+  create_cursor(s, 20, 3, 8);
+  kit::wrefresh(s);
+  std::vector<kit::cell> with_cursor = kit::screen_image();
+  kit::push_keys({'2', 13});
+  char text[82];
+  int key = 0;
+  ASSERT_EQ(collect_data(&name_box, 1, 0, text, &key), 0);
+  EXPECT_STREQ(text, "PROG2");
+  remove_collection_box();
+  // The caller's cursor is still there, highlighted, over the restored screen.
+  EXPECT_EQ(_cursor_created, 1);
+  EXPECT_EQ(kit::screen_image(), with_cursor);
+  delete_cursor();
+}
+
 }  // namespace

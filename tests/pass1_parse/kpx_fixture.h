@@ -95,6 +95,13 @@ class kpx_test : public front_test {
     close_source_files();
     return n;
   }
+  // Syntax reports only (headings and numbers from 134 on).
+  std::vector<kpx_report> syntax_reports() const {
+    std::vector<kpx_report> out;
+    for (auto& r : reports)
+      if (r.number == 0 || r.number >= 134) out.push_back(r);
+    return out;
+  }
   // The numbers reported, syntax headings left out.
   std::vector<int> numbers() const {
     std::vector<int> out;

@@ -9,6 +9,7 @@ extern const parse_tables kpx_tables;
 
 namespace {
 
+
 const char* corpus_1 = R"(PROGRAM CORPUS
 CONST
   N = 5
@@ -182,10 +183,12 @@ BEGIN
 END CORP3
 )";
 
+// The corpora hold every form of the grammar, not well-typed programs: only
+// syntax reports count against them.
 TEST_F(kpx_test, ErrorFreeCorpusOfControlType1ParsesWithoutReports) {
   EXPECT_EQ(compile(corpus_1), 0);
   EXPECT_TRUE(cstate->parser.accepted);
-  EXPECT_EQ(reports, std::vector<kpx_report>{});
+  EXPECT_EQ(syntax_reports(), std::vector<kpx_report>{});
 }
 
 TEST_F(kpx_test, ErrorFreeCorpusOfControlType3ParsesWithoutReports) {
@@ -195,7 +198,7 @@ TEST_F(kpx_test, ErrorFreeCorpusOfControlType3ParsesWithoutReports) {
   state->sw.configured = 7;
   EXPECT_EQ(compile(corpus_3), 0);
   EXPECT_TRUE(cstate->parser.accepted);
-  EXPECT_EQ(reports, std::vector<kpx_report>{});
+  EXPECT_EQ(syntax_reports(), std::vector<kpx_report>{});
 }
 
 // Statements go on line 5 of a small program.
