@@ -153,6 +153,27 @@ TEST_F(entry_box, no_field_or_no_cursor_removes_the_box) {
   EXPECT_EQ(kit::screen_image(), before);
 }
 
+TEST_F(entry_box, a_bound_text_cursor_comes_back_after_every_result) {
+  kit::window* ed = kit::newwin(3, 40, 20, 0);
+  kit::wmove(ed, 1, 7);
+  kit::wrefresh(ed);
+  initialize_cursor(1, ed);
+  char text[82];
+  int key = 0;
+  delete_cursor();
+  for (const info_record* t : {&no_field, &name_box}) {  // results 1 and 3
+    _cursoroff();
+    EXPECT_NE(collect_data(t, t == &no_field ? 0 : 1, 0, text, &key), 0);
+    int row = -1, col = -1;
+    kit::get_cursor(row, col);
+    EXPECT_EQ(row, 21);
+    EXPECT_EQ(col, 7);
+    EXPECT_TRUE(kit::cursor_visible());
+  }
+  initialize_cursor(0, nullptr);
+  kit::delwin(ed);
+}
+
 TEST_F(entry_box, continue_starts_from_the_name_cursor) {
   create_cursor(kit::stdscr(), -1, -1, 20);
   write_to_cursor("AB");

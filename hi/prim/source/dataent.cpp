@@ -208,13 +208,13 @@ int collect_data(const info_record* templ, int continue_flag, int arrows_end, ch
 
   int row = 0, col = 0, length = 0;
   if (find_cursor_location(templ->text, row, col, length) != 0) {
-    remove_it(1);
+    remove_collection_box();
     return 1;
   }
   kit::wchgat(current.box, row, col, length, attr_of(13));
   if (continue_flag) {
     if (!_cursor_created) {
-      remove_it(1);
+      remove_collection_box();
       return 3;
     }
     // copy_cursors: the name cursor's text, at most the field's length: the
