@@ -218,6 +218,35 @@ TEST_F(families_tui, data_management_needs_an_object_file) {
   }
 }
 
+// Through the loader: a stub tool gets exactly its name as its only argument and
+// runs in the application folder; the shell comes back as it was, with no utility.
+TEST_F(families_tui, a_tool_through_the_loader_and_back) {
+  fs::copy_file(GRVLOAD_PATH, c("ZEM/SYSTEM/GRVLOAD.EXE"));
+  tool("GRVORMGT.EXE");
+  project(3, 1, "KPX      ", "ZEM760");
+  tui::session s(ZEM_PATH, {"zem"}, opts());
+  ASSERT_TRUE(s.wait_for_at(0, 34, "KPX", 10000));
+  bar_ready(s);
+  s.send(tui::key::F(4));
+  ASSERT_TRUE(s.wait_for(" ZEM-760 file mngt. (F) "));
+  s.send("f");
+  ASSERT_TRUE(s.wait_until([&] { return fs::exists(pc + "/GRVORMGT.ARGS"); }, 10000));
+  std::string ran = read(pc + "/GRVORMGT.ARGS");
+  EXPECT_EQ(ran.substr(0, ran.find('\n')), std::string("GRVORMGT.EXE\0", 13));
+  EXPECT_EQ(ran.substr(ran.find('\n') + 1), fs::canonical(c("ZEM/USER/P1/VORNE")).string() + "\n");
+  EXPECT_EQ(get16(read(c("ZEM/USER/P1/CONFIG.USR")), 4), 4);
+  ASSERT_TRUE(s.wait_for_at(0, 59, "none", 10000));
+  EXPECT_EQ(s.row(0).substr(9, 2), "P1");
+  EXPECT_EQ(s.row(0).substr(34, 3), "KPX");
+  bar_ready(s);
+  EXPECT_EQ(pull_down(s, tui::key::F(4), " KPX Syntax Edit    (M) ").size(), 5u);
+  close(s, "Data Management");
+  s.send(tui::key::F(1));
+  ASSERT_TRUE(s.wait_for("Exit to DOS"));
+  s.send("e");
+  EXPECT_EQ(s.wait_exit(10000), 0);
+}
+
 // Through the loader: the editor launcher and the coordinator started from F4,
 // each in the project's VORNE folder, and the shell back after each.
 TEST_F(families_tui, the_road_edit_then_compile_through_the_loader) {
