@@ -65,14 +65,14 @@ list_record list_f = {4, 28, 113, COUNT(list_f_items), list_f_items};
 list_record list_g = {4, 28, 114, COUNT(list_g_items), list_g_items};
 list_record list_h = {4, 28, 112, COUNT(list_h_items), list_h_items};
 
-constexpr int types_a[] = {1, 19, 0, 27, -1};
-constexpr int types_b[] = {1, 4, 6, 19, 20, 5, 27, -1};
-constexpr int types_c[] = {9, 10, 27, -1};
-constexpr int types_d[] = {9, 10, 18, 27, -1};
-constexpr int types_e[] = {9, 10, 11, 12, 27, -1};
-constexpr int types_f[] = {9, 10, 22, 27, -1};
-constexpr int types_g[] = {9, 10, 18, 22, 27, -1};
-constexpr int types_h[] = {9, 10, 11, 12, 22, 23, 27, -1};
+constexpr int types_a[] = {1, 19, 0, -1};
+constexpr int types_b[] = {1, 4, 6, 19, 20, 5, -1};
+constexpr int types_c[] = {9, 10, -1};
+constexpr int types_d[] = {9, 10, 18, -1};
+constexpr int types_e[] = {9, 10, 11, 12, -1};
+constexpr int types_f[] = {9, 10, 22, -1};
+constexpr int types_g[] = {9, 10, 18, 22, -1};
+constexpr int types_h[] = {9, 10, 11, 12, 22, 23, -1};
 
 // ---- F1 handlers ------------------------------------------------------------------------------
 // A handler works on one fixed file type, or on the type picked from a list.
@@ -319,8 +319,8 @@ void set_list_line(list_record* list, int choice, bool on) {
 }
 
 void prepare_list(list_record* list, const int* types, bool all) {
+  // The lines after the types (the Cancel line) are left as they are.
   for (int n = 0; types[n] >= 0; ++n) {
-    if (types[n] == 27) continue;  // Cancel stays as it is
     char pattern[16];
     get_file_string(types[n], pattern);
     set_list_line(list, n, all || files_exist(pattern, 0));
@@ -370,11 +370,13 @@ int16_t activate_application(uint32_t index) {
   const family_descriptor* fam = find_family(grv.config.control_type)->descriptor;
   std::string project = trimmed(project_array);
   std::string dir = fam->dirs[index];
+  std::string before = dos::getcwd();
   // The application's folder is made again when it went missing; without it the
-  // shell would run the tools in the wrong place.
-  if (dos::chdir("\\ZEM\\USER") != 0 || dos::chdir(project.c_str()) != 0 ||
+  // shell would run the tools in the wrong place, so it stays where it was.
+  if (project.empty() || dos::chdir("\\ZEM\\USER") != 0 || dos::chdir(project.c_str()) != 0 ||
       (dir != "." && !dos::is_directory(dir.c_str()) && dos::mkdir(dir.c_str()) != 0) ||
       dos::chdir(dir.c_str()) != 0) {
+    dos::chdir(before.c_str());
     display_error(&cant_write_file);
     return 1;
   }

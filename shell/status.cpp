@@ -62,7 +62,8 @@ std::vector<uint8_t> encode_status_record() {
 
 int write_status_file() {
   if (dos::replace_file(status_path, encode_status_record()) != 0) {
-    display_error(&cant_write_file);
+    // The shell writes once before its screen is up; a box needs the screen.
+    if (kit::active()) display_error(&cant_write_file);
     return 1;
   }
   return 0;

@@ -8,8 +8,9 @@
 // ---- STATUS.GRV ----------------------------------------------------------------------
 // The 274 bytes of the status fields, field by field, spares as they were read.
 std::vector<uint8_t> encode_status_record();
-// Saves \ZEM\STATUS.GRV; a failure shows cant_write_file and leaves the old file
-// as it was (the settings stay in memory for the next write). 0 or 1.
+// Saves \ZEM\STATUS.GRV; a failure shows cant_write_file (once the screen is up)
+// and leaves the old file as it was (the settings stay in memory for the next
+// write). 0 or 1.
 int write_status_file();
 // Blanks the name field and its place on the status line, stores the name (at
 // most 18 characters) and the status word.

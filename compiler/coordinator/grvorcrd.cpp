@@ -31,7 +31,7 @@ info_record box54 = {5, 20, 54,
                      "up by \n the QPR utility. \n"};
 info_record select_to_compile = {4, 46, 0, " Select file to compile... "};
 info_record about_box = {5, 20, 11,
-                         "\n ZEM Motion Control Workstation \n\n ZEM Controls \n\n"
+                         "\n ZEM Programming Workstation \n\n ZEM Motion Controls \n\n"
                          " KPX Compiler Coordinator - Revision 02.00\n"};
 
 int16_t about_action(uint32_t) {
@@ -224,7 +224,7 @@ int compile_file() {
   char name[80] = "";
   {
     int handle = display_info(&select_to_compile);
-    int r = select_file("*.VOR", 1, name);
+    int r = select_file("*.VOR", 0, name);
     if (handle > 0) remove_info(handle);
     if (r != 0) return 0;
   }

@@ -198,9 +198,14 @@ void h_arg_to_real(const operand* ops) {
 void h_arg_reference(const operand* ops) {
   call_context& c = context();
   operand routine{c.routine, false};
-  if (name_is(routine, "POS") || name_is(routine, "AT$POSITION"))
-    push_value(ops[0], c.stack_reg);
-  else
+  bool checked = name_is(routine, "POS") || name_is(routine, "AT$POSITION");
+  if (checked && !ops[0].temp && !is_constant(ops[0])) {
+    // The value is read through its address: the read check first, then the address.
+    ea e = operand_value(ops[0]);
+    if (e.mode == M_DISP) encode_two_operand(K_LEA, e, ea_an(e.reg));
+    encode_two_operand(K_MOVE, ea_an(e.reg), ea_predec(c.stack_reg));
+    release_ea(e);
+  } else
     save_argument_temp(push_address(ops[0], c.stack_reg));
   after_push(c);
 }
@@ -324,12 +329,15 @@ void h_comove_begin(const operand* ops) {
 void for_loop(const operand* ops, bool up) {
   // op1 step number, op2 limit, op3 counter, op4 exit position
   push_value(ops[1], A5);
+  // The limit now lives on the A5 stack; its temporary is done with, and a step
+  // in the main program must find none in use.
+  if (ops[1].temp) release_tmpid(ops[1].word);
   ea c = operand_value(ops[2]);
-  if (c.mode == M_DISP) {
+  if (c.mode == M_DISP && c.reg != A4) {
     encode_two_operand(K_LEA, c, ea_an(c.reg));
     c.mode = M_IND;
   }
-  if (c.mode != M_IND) pass2_fatal(19);
+  if (c.mode != M_IND || c.reg < A0 || c.reg > A3) pass2_fatal(19);
   emit_immediate(up ? K_SUBQ : K_ADDQ, 1, M_IND, c.reg);
   if (!up) emit_return(K_TRAPV);
   encode_two_operand(K_MOVE, ea_an(c.reg), ea_predec(A5));

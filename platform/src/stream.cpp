@@ -198,6 +198,8 @@ open_mode parse_mode(const char* mode) {
   m.read = mode[0] == 'r' || plus;
   m.write = mode[0] != 'r' || plus;
   m.text = std::strchr(mode, 'b') == nullptr;
+  // "wx": create a new file only, never one that is there already.
+  if (mode[0] == 'w' && std::strchr(mode, 'x')) m.flags |= O_EXCL;
   m.ok = true;
   return m;
 }
@@ -217,6 +219,10 @@ FILE* fopen(const char* dos_path, const char* mode) {
   }
   struct stat st {};
   bool existed = ::stat(h.c_str(), &st) == 0;
+  if (existed && (m.flags & O_EXCL)) {
+    errno = EEXIST;
+    return nullptr;
+  }
   if (existed && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return nullptr;

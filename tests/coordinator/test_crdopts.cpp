@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "crdopts.h"
 
 using args = std::vector<std::string>;
@@ -61,4 +64,17 @@ TEST(CoordinatorOptions, DefaultsFile) {
   EXPECT_EQ(encode_defaults(decode_defaults({})), encode_defaults(initial_defaults));
   EXPECT_EQ(option_word(6), -1);
   EXPECT_STREQ(defaults_path(2), "\\ZEM\\SYSTEM\\KELVOR\\VORNE.DEF");
+}
+
+TEST(CoordinatorOptions, SampleDefaultsFilesHoldTheDefaults) {
+  for (int type : {1, 2, 3}) {
+    std::string dos = defaults_path(type);
+    std::string rel = dos.substr(1);
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    std::ifstream in(std::string(DATA_PC) + "/" + rel, std::ios::binary);
+    ASSERT_TRUE(in) << rel;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes, encode_defaults(initial_defaults)) << rel;
+  }
 }

@@ -36,7 +36,7 @@ bool decode(const std::string& bytes, icd_file& out) {
   for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_data_entry(p + at));
   if (!u32(v) || at + size_t(v) * 4 != n) return false;
   for (uint32_t i = 0; i < v; ++i) {
-    uint32_t w;
+    uint32_t w = 0;
     u32(w);
     out.words.push_back(int32_t(w));
   }

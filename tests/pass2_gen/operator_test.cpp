@@ -108,6 +108,8 @@ const std::vector<operator_case> expression_cases = {
          read(6, "%a2") + " move.l 4(%a2),%d2\n move.l %a3,-(%a7)\n trap #6\n add.l (%a3),%d2\n trapv\n"},
 };
 
+void PrintTo(const operator_case& c, std::ostream* os) { *os << c.name; }
+
 struct operators : program_test, ::testing::WithParamInterface<operator_case> {};
 
 TEST_P(operators, match_the_assembler) {
@@ -170,6 +172,14 @@ const std::vector<operator_case> statement_cases = {
          " lea 36(%a3),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 144\n addq.l #8,%a7\n"},
     {"ARG_NODE ARG_OBJECT DEFAULT_OBJECT", [](auto& f) { return std::vector{f.x, O(549), f.five, O(552), f.five, O(518)}; },
      read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n move.l #5,-(%a7)\n"},
+    {"PATH_NODE_READ", [](auto& f) { return std::vector{f.pth, f.x, f.five, O(513)}; },
+     " move.l #1,-(%a7)\n" + read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n lea -6(%a4),%a3\n"
+     " move.l %a3,-(%a7)\n trap #11\n .word 172\n adda.l #16,%a7\n", 6},
+    {"PATH_NODE_WRITE", [](auto& f) { return std::vector{f.y, f.pth, f.x, f.five, O(515)}; },
+     " move.l #1,-(%a7)\n" + read(6) + " move.l (%a3),-(%a7)\n move.l #5,-(%a7)\n" + base +
+     " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 168\n adda.l #16,%a7\n"},
+    {"UNTIL_CLAUSE", [](auto& f) { return std::vector{f.b, 9, O(567)}; },
+     read(8) + " tst.b 40(%a3)\n beq.w end\n trap #11\n .word 60\nend:"},
     {"ENDCONDITION ENDMOVE ENDWHEN", [](auto&) { return std::vector{O(525), O(526), O(530)}; }, " rts\n rts\n rts\n"},
 };
 
@@ -271,6 +281,17 @@ TEST_F(program_test, built_in_calls_copy_by_value_arguments_to_slots) {
                 10))));
 }
 
+TEST_F(program_test, reference_argument_of_a_built_in_procedure) {
+  kpx_program k;
+  fixture_symbols f = declare(k);
+  int pr = k.b.add({.name = "CLEAR", .kind = 'D', .type = '0', .value = 0x31, .param_count = 1});
+  k.body = {pr, O(558), f.y, O(511), O(509)};
+  ASSERT_EQ(compile(k.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program("", base + " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x31\n"
+                                            " addq.l #4,%a7\n"))));
+}
+
 TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
   kpx_program k;
   fixture_symbols f = declare(k);
@@ -296,6 +317,37 @@ TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
                              "call: move.l #back-start,-(%a5)\n" + " movea.l #pr-start,%a0\n moveq #0,%d0\n rts\n"
                              "back: adda.l #12,%a5\n",
                 10))));
+}
+
+}  // namespace
+
+namespace {
+
+// Control type 3: POSITION values are copied by the run time, read with TRAP #13,
+// and a routine's local arrays and positions get their count and mask words.
+TEST_F(program_test, positions_on_control_type_3) {
+  kpx_program k(3);
+  int p = k.b.add({.name = "P", .kind = 'V', .type = 'P', .axis_mask = 3});
+  int q = k.b.add({.name = "Q", .kind = 'V', .type = 'P', .axis_mask = 3});
+  int atp = k.b.add({.name = "AT$POSITION", .kind = 'N', .type = 'B', .value = 0x41, .param_count = 1});
+  int r = k.b.add({.name = "R", .kind = 'P', .type = '0', .own_scope = 1});
+  k.b.add({.name = "LA", .kind = 'A', .type = 'N', .array_size = 2, .scope = 1});
+  k.b.add({.name = "LP", .kind = 'V', .type = 'P', .scope = 1, .axis_mask = 3});
+  k.b.symbols[size_t(r)].value = uint64_t(k.routine_here());
+  k.routines = {r, O(562), O(504), r, O(528)};
+  k.body = {p, q, O(503), O(505), atp, O(558), p, O(511), O(508)};
+  ASSERT_EQ(compile(k.build()), "");
+  std::string routine = " move.l %a4,-(%a5)\n movea.l %a5,%a4\n lea -28(%a5),%a5\n trap #11\n .word 132\n"
+                        " .word 0x2c3c,0,7\n trap #11\n .word 136\n"
+                        " lea -16(%a4),%a3\n move.l #1026,(%a3)\n lea -28(%a4),%a3\n move.l #3,(%a3)\n"
+                        " movea.l %a4,%a5\n movea.l (%a5)+,%a4\n movea.l (%a5)+,%a0\n moveq #0,%d0\n rts\n";
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program(
+                routine, " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n movea.l (%a1),%a3\n lea 12(%a3),%a3\n"
+                         " move.l %a3,-(%a7)\n trap #11\n .word 144\n addq.l #8,%a7\n trap #9\n"
+                         " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #13\n move.l %a3,-(%a7)\n"
+                         " lea -3(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x41\n addq.l #8,%a7\n",
+                4))));
 }
 
 }  // namespace

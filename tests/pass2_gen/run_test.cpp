@@ -58,6 +58,16 @@ GUEST_TEST(non_commutative_operators_run_in_operand_order) {
   }
 }
 
+GUEST_TEST(negating_a_real_zero_leaves_zero) {
+  kpx_program p;
+  int a = p.var("A", 'R'), b = p.var("B", 'R');
+  int zero = p.real(0.0), two = p.real(2.5);
+  p.body = {zero, O(635), a, O(503), O(505), two, O(635), b, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 0), 0);
+  EXPECT_EQ(real_at(d, 4), -2.5f);
+}
+
 GUEST_TEST(sub_int_traps_a_result_of_uninit) {
   kpx_program p;
   int x = p.var("X"), lo = p.lit(INT32_MIN + 1), one = p.lit(1);
@@ -152,6 +162,26 @@ GUEST_TEST(array_elements_through_index) {
   EXPECT_EQ(long_at(d, 8), 7);
   EXPECT_EQ(long_at(d, 12), 9);
   EXPECT_EQ(long_at(d, 20), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// FOR I := 1 TO N + 2 (step 9) in the main program: the limit's temporary is on
+// the A5 stack before the step, so the step finds no temporary in use.
+GUEST_TEST(a_for_limit_computed_by_an_expression) {
+  kpx_program p;
+  int i = p.var("I"), n = p.var("N"), s = p.var("S");
+  int zero = p.lit(0), one = p.lit(1), two = p.lit(2), three = p.lit(3);
+  p.body = {three, n, O(503), O(505), zero, s, O(503), O(505)};
+  size_t for_at = p.body.size() + 10;
+  p.body.insert(p.body.end(), {O(535), one, i, O(503), 9, n, two, O(601), i, 0, O(566)});
+  p.body.insert(p.body.end(), {i, s, O(601), s, O(503), O(505), int32_t(p.at(for_at)), O(536)});
+  p.body[for_at - 1] = p.here();
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 8), 1 + 2 + 3 + 4 + 5);
+  EXPECT_EQ(p2.step_count, 1u);
 }
 
 }  // namespace

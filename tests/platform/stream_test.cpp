@@ -78,6 +78,24 @@ TEST_F(streams, text_mode_writes_cr_lf_binary_writes_bytes) {
   EXPECT_EQ(dos::fopen("PIPE", "r"), nullptr);  // at once, without waiting for a writer
 }
 
+TEST_F(streams, exclusive_create_never_touches_what_is_there) {
+  put("C/OLD.DAT", "keep");
+  ::chmod((root + "/C/OLD.DAT").c_str(), 0200);
+  ASSERT_EQ(::mkfifo((root + "/C/PIPE.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((root + "/C/NOWHERE").c_str(), (root + "/C/LINK.DAT").c_str()), 0);
+  std::filesystem::create_directories(root + "/C/DIR.DAT");
+  for (const char* name : {"OLD.DAT", "old.dat", "PIPE.DAT", "LINK.DAT", "DIR.DAT"})
+    EXPECT_EQ(dos::fopen(name, "wbx"), nullptr) << name;
+  ::chmod((root + "/C/OLD.DAT").c_str(), 0644);
+  EXPECT_EQ(get("C/OLD.DAT"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(root + "/C/NOWHERE"));
+  FILE* f = dos::fopen("NEW.DAT", "wbx");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  EXPECT_EQ(dos::fclose(f), 0);
+  EXPECT_EQ(get("C/NEW.DAT"), "new");
+}
+
 TEST_F(streams, injected_write_and_close_failures_reach_the_close) {
   put("C/F.DAT", "");
   dos::fail_next(dos::fault::write, "\\F.DAT");

@@ -124,6 +124,30 @@ TEST(about, revision_is_the_last_line_outside_the_entries_padded_to_five) {
   for (auto& c : cases) EXPECT_EQ(firmware_revision(c.text), c.rev) << c.name;
 }
 
+class startup : public hi_test_pc {};
+
+TEST_F(startup, diskette_drives_from_the_equipment_word_enable_the_drive_lines) {
+  for (int n : {0, 1, 2, 4}) {
+    std::ofstream(root + "/PC.CFG") << "FLOPPIES=" << n << "\n";
+    enable_floppy_drives();
+    EXPECT_EQ(diskette_drives(), n);
+    for (int line = 0; line < 4; ++line)
+      EXPECT_EQ(floppy_list.items[2 + line].state, line < n ? ENABLED : DISABLED) << n << " " << line;
+  }
+}
+
+TEST_F(startup, new_project_offers_only_installed_families) {
+  write_host("ZEM/SYSTEM/ZEM760/FIRMWARE.REV", "7.60\r\n");
+  check_family_vello();
+  check_family_quob();
+  check_family_kelvor();
+  check_family_zem760();
+  EXPECT_EQ(family_list.items[2].state, DISABLED);  // ZEM-740
+  EXPECT_EQ(family_list.items[3].state, DISABLED);  // LX-40
+  EXPECT_EQ(family_list.items[4].state, DISABLED);  // ZEM-740-X
+  EXPECT_EQ(family_list.items[5].state, ENABLED);   // ZEM-760
+}
+
 class about_box : public hi_test_pc {};
 
 TEST_F(about_box, lists_each_installed_family_aligned) {

@@ -123,6 +123,14 @@ TEST_F(grv, fresh_start_reports_the_missing_status_and_shows_the_bar) {
   // F1's file items are disabled without an application, About and Exit are not.
   s.send(tui::key::F(1));
   ASSERT_TRUE(s.wait_for_at(3, 1, " About             (?) "));
+  const char* items[] = {" About             (?) ", nullptr, " Copy file...      (C) ", " Rename file...    (R) ",
+                         " Delete file...    (D) ", " Copy from proj... (F) ", nullptr,
+                         " Print...          (P) ", " Print cancel      (X) ", nullptr,
+                         " Type...           (T) ", nullptr, " Exit to DOS       (E) "};
+  for (int i = 0; i < 13; ++i) {
+    std::string want = items[i] ? items[i] : std::string(23, char(196));
+    EXPECT_EQ(s.row437(3 + i).substr(1, 23), want) << i;
+  }
   EXPECT_EQ(s.cell(3, 3).attr, 0x71);
   EXPECT_EQ(s.cell(5, 3).attr, 0x73);
   EXPECT_EQ(s.cell(13, 3).attr, 0x73);  // Type
@@ -209,22 +217,31 @@ TEST_F(grv, video2_selects_its_attribute_set_and_is_stored) {
   EXPECT_EQ(status16(read(c("ZEM/STATUS.GRV")), 129), 91);
 }
 
-TEST_F(grv, bios_mode_0_runs_as_mode_2_and_exit_restores_mode_0) {
+TEST_F(grv, bios_modes_map_to_the_stored_video_mode_and_exit_restores_the_mode) {
   write_status({});
-  std::ofstream(pc + "/PC.CFG") << "VIDEO_MODE=0\n";
-  tui::session s(GRV_PATH, {"GRV"}, opts());
-  ASSERT_TRUE(s.wait_for("Welcome to the ZEM workstation"));
-  EXPECT_EQ(status16(read(c("ZEM/STATUS.GRV")), 129), 2);
-  std::vector<uint8_t> mode = read(pc + "/VIDEO.STA");
-  EXPECT_EQ(std::string(mode.begin(), mode.end()), "2\n");
-  s.send(tui::key::ESC);
-  ASSERT_TRUE(s.wait_until([&] { return s.text().find("Welcome") == std::string::npos; }));
-  s.send(tui::key::F(1));
-  ASSERT_TRUE(s.wait_for("Exit to DOS"));
-  s.send("E");
-  EXPECT_EQ(s.wait_exit(), 99);
-  mode = read(pc + "/VIDEO.STA");
-  EXPECT_EQ(std::string(mode.begin(), mode.end()), "0\n");
+  struct {
+    int bios, stored, running;
+  } cases[] = {{0, 2, 2}, {5, 2, 2}, {6, 2, 2}, {1, 3, 3}, {4, 3, 3}, {3, 3, 3}, {7, 7, 7}};
+  for (auto& m : cases) {
+    SCOPED_TRACE(m.bios);
+    fs::remove(pc + "/VIDEO.STA");
+    std::ofstream(pc + "/PC.CFG") << "VIDEO_MODE=" << m.bios << "\n";
+    tui::session s(GRV_PATH, {"GRV"}, opts());
+    ASSERT_TRUE(s.wait_for("Welcome to the ZEM workstation"));
+    EXPECT_EQ(status16(read(c("ZEM/STATUS.GRV")), 129), m.stored);
+    std::vector<uint8_t> mode = read(pc + "/VIDEO.STA");
+    if (m.bios != m.running) {
+      EXPECT_EQ(std::string(mode.begin(), mode.end()), std::to_string(m.running) + "\n");
+    }
+    s.send(tui::key::ESC);
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find("Welcome") == std::string::npos; }));
+    s.send(tui::key::F(1));
+    ASSERT_TRUE(s.wait_for("Exit to DOS"));
+    s.send("E");
+    EXPECT_EQ(s.wait_exit(), 99);
+    mode = read(pc + "/VIDEO.STA");
+    EXPECT_EQ(std::string(mode.begin(), mode.end()), std::to_string(m.bios) + "\n");
+  }
 }
 
 TEST_F(grv, about_lists_the_installed_families) {

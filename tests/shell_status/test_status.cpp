@@ -59,6 +59,25 @@ TEST_F(status_test, record_round_trips_with_its_spares) {
   EXPECT_EQ(pc.read("ZEM/STATUS.GRV"), status_fixture());
 }
 
+TEST_F(status_test, short_or_long_record_is_unreadable_and_a_full_name_is_cut) {
+  for (size_t size : {size_t(0), size_t(273), size_t(275)}) {
+    std::vector<uint8_t> b = status_fixture();
+    b.resize(size, 0);
+    pc.write("ZEM/STATUS.GRV", b);
+    std::strcpy(project_array, "none");
+    EXPECT_EQ(get_status(), 1) << size;
+    EXPECT_STREQ(project_array, "none") << size;
+  }
+  std::vector<uint8_t> b = status_fixture();
+  put(b, 0, std::string(19, 'P'));
+  put(b, 63, std::string(64, 'e'));
+  pc.write("ZEM/STATUS.GRV", b);
+  ASSERT_EQ(get_status(), 0);
+  EXPECT_EQ(std::string(project_array), std::string(18, 'P'));
+  EXPECT_EQ(std::string(editor_string), std::string(63, 'e'));
+  EXPECT_EQ(std::string(application_array), "KPX Programming");
+}
+
 TEST_F(status_test, name_fields_are_blanked_then_written) {
   ASSERT_EQ(get_status(), 0);
   kit::mvwaddstr(kit::stdscr(), 0, 0, std::string(80, 'x').c_str());

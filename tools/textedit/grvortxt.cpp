@@ -47,7 +47,8 @@ int main() {
     get_file_string(arg, pattern);
     char name[80] = "";
     int handle = display_info(&select_file_to_edit);
-    int chosen = select_a_file(pattern, 1, 0, 3, name);
+    // The name without extension: the type's own is put on a typed name.
+    int chosen = select_a_file(pattern, 0, 0, 3, name);
     if (handle > 0) remove_info(handle);
     if (chosen == 0 || chosen == 2) spawn_editor(name);
   }

@@ -4,6 +4,7 @@
 
 #include "fileprim.h"
 #include "zem/endian.h"
+#include "zem/kit.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool decode_config(const std::vector<uint8_t>& bytes, project_configuration& out
 int file_config(const char* project, const project_configuration* record) {
   std::string path = config_path(project);
   if (dos::replace_file(path.c_str(), encode_config(*record)) != 0) {
-    display_error(&cant_write_file);
+    if (kit::active()) display_error(&cant_write_file);  // a box needs the screen
     return 1;
   }
   return 0;
@@ -85,7 +86,7 @@ int get_config(const char* project, project_configuration* record) {
   std::vector<uint8_t> bytes;
   // A short or overlong file is as unreadable as a missing one.
   if (dos::read_file(path.c_str(), bytes) != 0 || !decode_config(bytes, *record)) {
-    display_error(&cant_read_file);
+    if (kit::active()) display_error(&cant_read_file);
     return 1;
   }
   return 0;

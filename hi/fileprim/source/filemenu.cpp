@@ -73,14 +73,16 @@ struct info_box {
 };
 
 // Picks an existing file of the pattern under a prompt; false on Esc or no file.
+// Names are listed and typed without their extension: the type's own is put on,
+// so a typed name can never leave the type.
 bool pick_existing(const info_record* prompt, const std::string& pattern, char* name) {
   info_box box(prompt);
-  return select_file(pattern.c_str(), 1, name) == 0;
+  return select_file(pattern.c_str(), 0, name) == 0;
 }
 
 bool pick_new(const info_record* prompt, const std::string& pattern, char* name) {
   info_box box(prompt);
-  return new_file(pattern.c_str(), 1, name) == 0;
+  return new_file(pattern.c_str(), 0, name) == 0;
 }
 
 std::string pattern_of(int type) {
@@ -172,10 +174,11 @@ struct saved_box {
 }  // namespace
 
 void get_file_string(int type, char* pattern) {
+  // An unknown code matches nothing.
   const file_type_entry* t = find_file_type(type);
-  std::strcpy(pattern, "*");
+  pattern[0] = 0;
   if (t) {
-    std::strcat(pattern, ".");
+    std::strcpy(pattern, "*.");
     std::strcat(pattern, t->ext);
   }
 }

@@ -271,19 +271,12 @@ const info_record* check_name(const selector& s, std::string& name, int& result)
   }
 }
 
-// The name cursor a caller had before the selector, put back at the end.
-struct caller_cursor {
-  bool had = false;
-  caller_cursor() {
-    had = _cursor_created != 0;
-    if (had) delete_cursor();
-  }
-};
-
 int run_selector(selector& s, char* out_name) {
   if (_cursor_on) save_cursor();
   _cursoroff();
-  caller_cursor caller;
+  // A caller's name cursor gives way to the selector's own. Its place is private
+  // to the cursor module, so it is not made again at the end.
+  if (_cursor_created) delete_cursor();
   const info_record* prompt = s.mode == mode_new ? &select_new_file : &select_existing_file;
   const info_record* templ = s.with_extension ? &enter_file_ext : &enter_file_noext;
   int prompt_handle = display_info(prompt);

@@ -42,6 +42,18 @@ std::string search_path(const std::string& program) {
   return program;
 }
 
+// The editor is a host program and sees names as they are stored: an existing
+// file is handed over in its stored spelling, a new one in upper case, the
+// spelling DOS gives the files it makes.
+std::string stored_name(const char* file) {
+  std::string name = file;
+  if (name.find_first_of("\\:/") != std::string::npos) return name;
+  dos::find_data fd;
+  if (dos::findfirst(file, &fd, 0) == 0) return fd.name;
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 }  // namespace
 
 void spawn_editor(const char* file) {
@@ -55,10 +67,12 @@ void spawn_editor(const char* file) {
   kit::clear_terminal();
   if (!editor.empty()) {
     std::string ext = extension_of(editor);
+    std::string name = stored_name(file);
+    // The file name is always a word of its own, never part of a command line.
     if (ext == "bat" || ext == "com")
-      dos::run_batch(editor, {file});
+      dos::run_batch(editor, {name});
     else
-      dos::spawn(search_path(editor), {editor, file});
+      dos::spawn(search_path(editor), {editor, name});
   }
   qioinit(0);
   kit::touchwin(kit::stdscr());

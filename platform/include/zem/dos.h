@@ -29,7 +29,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // ---- streams ------------------------------------------------------------------
 // fopen with a DOS path. Without 'b' in the mode the stream is in DOS text mode:
 // reads drop CR before LF and end at Ctrl-Z, writes turn LF into CR LF.
-// Writes and the close honour the failure hooks below.
+// Writes and the close honour the failure hooks below. "wx" creates a new
+// file only: anything already there under that name is left alone.
 FILE* fopen(const char* dos_path, const char* mode);
 // 0, or EOF when a write could not be completed or the close failed.
 int fclose(FILE* f);

@@ -1,0 +1,185 @@
+// GRVORTXT in a pseudo-terminal on a PC folder of its own: the type list, the
+// file selector and the user's editor (a stub recording its arguments).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, size_t at, int v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+
+using args = std::vector<std::string>;
+
+class txt : public ::testing::Test {
+ protected:
+  std::string pc;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/zemtxt.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    pc = tmpl;
+    fs::create_directories(c("ZEM/USER/P1/VORNE"));
+    fs::create_directories(c("TOOLS"));
+    fs::copy_file(PASSSTUB_PATH, c("TOOLS/EDSTUB.EXE"));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(pc, ec);
+  }
+  std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
+  std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
+  void write(const std::string& host, const std::string& bytes) const {
+    fs::create_directories(fs::path(host).parent_path());
+    std::ofstream(host, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& host) const {
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  args ran(const std::string& name) const {
+    std::string t = read(pc + "/" + name + ".ARGS");
+    args a;
+    std::string list = t.substr(0, t.find('\n') == std::string::npos ? 0 : t.find('\n'));
+    for (size_t pos = 0; pos < list.size();) {
+      size_t end = list.find('\0', pos);
+      a.push_back(list.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    return a;
+  }
+  // Project P1 of a control type, with the editor command of the settings.
+  void project(int type, const std::string& editor) const {
+    std::vector<uint8_t> cfg(264, 0);
+    put16(cfg, 0, type);
+    put16(cfg, 2, 1);
+    put_text(cfg, 6, "P1");
+    write(c("ZEM/USER/P1/CONFIG.USR"), std::string(cfg.begin(), cfg.end()));
+    std::vector<uint8_t> st(274, 0);
+    put_text(st, 0, "P1");
+    put_text(st, 19, "KPX      ");
+    put_text(st, 38, "Text Edit         ");
+    put16(st, 57, 1);
+    put16(st, 59, 1);
+    put16(st, 61, 1);
+    put_text(st, 63, editor);
+    put16(st, 129, 3);
+    put_text(st, 131, type == 3 ? "ZEM760" : "Quob");
+    put16(st, 150, type);
+    write(c("ZEM/STATUS.GRV"), std::string(st.begin(), st.end()));
+  }
+  tui::options opts() const {
+    tui::options o;
+    o.zempc = pc;
+    o.cwd = c("ZEM/USER/P1/VORNE");
+    return o;
+  }
+  // Through the type list (hot key) and the selector to the editor.
+  void edit(tui::session& s, const char* type_key, const std::string& name_keys) {
+    ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+    s.send(type_key);
+    ASSERT_TRUE(s.wait_for("Select NEW or EXISTING"));
+    s.send(name_keys);
+  }
+};
+
+TEST_F(txt, edits_an_existing_source_with_the_configured_editor) {
+  project(1, "C:\\TOOLS\\EDSTUB.EXE");
+  write(vorne("PROG.VOR"), "PROGRAM prog;\n");
+  write(vorne("LIB.VN"), "");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+  // A ZEM-740 project has no static data.
+  EXPECT_EQ(s.text().find("Static Data"), std::string::npos);
+  edit(s, "s", "");
+  ASSERT_TRUE(s.wait_for("PROG"));
+  s.send(tui::key::ENTER);
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(ran("EDSTUB"), (args{"C:\\TOOLS\\EDSTUB.EXE", "PROG.VOR"}));
+  EXPECT_EQ(read(vorne("PROG.VOR")), "PROGRAM prog;\nedited\n");
+}
+
+TEST_F(txt, a_new_name_reaches_the_editor_with_the_types_extension) {
+  project(3, "C:\\TOOLS\\EDSTUB");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  ASSERT_TRUE(s.wait_for("  Static Data     (D)  "));
+  edit(s, "d", "");
+  ASSERT_TRUE(s.wait_for(" Enter name: "));
+  s.send("DATA1\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(ran("EDSTUB"), (args{"C:\\TOOLS\\EDSTUB", "DATA1.SD"}));
+  EXPECT_EQ(read(vorne("DATA1.SD")), "edited\n");
+}
+
+TEST_F(txt, a_batch_editor_gets_the_file_name_as_one_word) {
+  // Not executable: only the command processor can run it.
+  write(c("TOOLS/ED.bat"), "printf '%s\\n' \"$#\" \"$@\" > \"$ZEMPC/BAT.ARGS\"\n");
+  project(1, "C:\\TOOLS\\ED.bat");
+  write(vorne("A$(X).VOR"), "x");
+  // What the name would run, were it ever read as a command line.
+  write(pc + "/bin/X", "#!/bin/sh\ntouch \"$ZEMPC/RAN.X\"\n");
+  fs::permissions(pc + "/bin/X", fs::perms::owner_all);
+  tui::options o = opts();
+  o.env.push_back({"PATH", pc + "/bin:/usr/bin:/bin"});
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, o);
+  edit(s, "s", "");
+  ASSERT_TRUE(s.wait_for("A$(X)"));
+  s.send(tui::key::ENTER);
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(pc + "/RAN.X"));
+  EXPECT_EQ(read(pc + "/BAT.ARGS"), "1\nA$(X).VOR\n");
+}
+
+TEST_F(txt, only_lower_case_bat_and_com_go_through_the_command_processor) {
+  write(c("TOOLS/ED.BAT"), "printf '%s\\n' \"$@\" > \"$ZEMPC/BAT.ARGS\"\n");
+  project(1, "C:\\TOOLS\\ED.BAT");
+  write(vorne("PROG.VOR"), "x");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  edit(s, "s", "\r");
+  // Started directly, a file that is not a program does not run; nothing is reported.
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(pc + "/BAT.ARGS"));
+}
+
+TEST_F(txt, an_empty_editor_command_points_to_the_settings) {
+  project(1, "");
+  write(vorne("PROG.VOR"), "x");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  edit(s, "s", "\r");
+  ASSERT_TRUE(s.wait_for("You must enter a valid filename"));
+  EXPECT_NE(s.text().find("F5-Configuration - Text editor setup"), std::string::npos);
+  s.send("x");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(txt, esc_ends_without_an_editor) {
+  project(1, "C:\\TOOLS\\EDSTUB.EXE");
+  write(vorne("PROG.VOR"), "x");
+  for (const char* where : {"list", "selector"}) {
+    SCOPED_TRACE(where);
+    tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+    ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+    if (std::string(where) == "selector") {
+      s.send("i");
+      ASSERT_TRUE(s.wait_for("Select NEW or EXISTING"));
+    }
+    s.send(tui::key::ESC);
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  EXPECT_FALSE(fs::exists(pc + "/EDSTUB.ARGS"));
+}
+
+}  // namespace
