@@ -78,9 +78,8 @@ TEST_F(expr_test, CallClassesOfBuiltIns) {
   EXPECT_TRUE(contains(seq({"#SPAN", "558", "@3", "552", "#I", "@1", "601", "507", "508"})));
   write_icode_file(cstate->ic, "T");
   std::vector<int32_t> file = icd_words(read_file("WORK/T.ICD"));
-  EXPECT_NE(std::search(file.begin(), file.end(), std::begin({-op::ADD_INT, -op::ARG_TO_REAL}),
-                        std::end({-op::ADD_INT, -op::ARG_TO_REAL})),
-            file.end());
+  const std::vector<int32_t> converted = {-op::ADD_INT, -op::ARG_TO_REAL};
+  EXPECT_NE(std::search(file.begin(), file.end(), converted.begin(), converted.end()), file.end());
   // 'D' and 'U' count one more parameter than the record's greatest number.
   EXPECT_EQ(symbol_entry(entry("SPAN")).param_count, 2);
   run("SETPOS (AXIS1, Q)");
