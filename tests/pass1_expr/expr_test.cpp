@@ -265,6 +265,19 @@ TEST_F(expr_test, NumbersAreWrappedIntoAPosCallInFrontOfTheirWords) {
   type3(1, 1);
   run("Q = 2.5");
   EXPECT_EQ(body(), seq({"#POS", "558", "@2.5", "520", "@1", "518", "508", "505", "#Q", "555"}));
+  // The words are shifted in place: an expression longer than the 64 words
+  // of the moved-code queue is wrapped too.
+  std::string sum = "I";
+  for (int k = 0; k < 40; ++k) sum += " + I";
+  state->sw = front_switches{};
+  state->sw.control_type = 1;
+  state->sw.system_revision = "1";
+  run("Q = " + sum);
+  ASSERT_EQ(numbers(), V{});
+  std::vector<int32_t> wrapped = body();
+  ASSERT_EQ(wrapped.size(), 2 + 81 + 3 + 2u);
+  EXPECT_EQ(std::vector<int32_t>(wrapped.begin(), wrapped.begin() + 3), seq({"#POS", "558", "#I"}));
+  type3(1, 1);
   // The step mark stays in front of the statement.
   state->sw.debug = true;
   run("I = 1\nQ = I * 2");
