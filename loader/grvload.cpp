@@ -17,7 +17,6 @@
 
 #include "loadbuf.h"
 #include "zem/dos.h"
-#include "zem/proc.h"
 
 extern char** environ;
 
@@ -69,9 +68,36 @@ std::vector<uint8_t> read_buffer(const buffer_file& b) {
   return data;
 }
 
-// The shell's run: its exit status as waitpid gives it, or -1 when it did not start.
-int run_shell(const std::vector<std::string>& args) {
-  std::string host = dos::host_path(shell_program);
+volatile sig_atomic_t child_pid = 0;  // the shell or the tool now running
+volatile sig_atomic_t stop_signal = 0;
+
+// A request to end the system (SIGTERM, SIGHUP) goes to the program now running;
+// the loader then ends too instead of starting the shell again.
+extern "C" void on_stop(int sig) {
+  stop_signal = sig;
+  if (child_pid > 0) ::kill(pid_t(child_pid), sig);
+}
+
+bool runnable(const std::string& h) {
+  struct stat st {};
+  return !h.empty() && ::stat(h.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(h.c_str(), X_OK) == 0;
+}
+
+// Host file of a DOS program: as named, or without an extension NAME.EXE, NAME.COM,
+// then the bare name, as dos::spawn finds it.
+std::string program_file(const std::string& program) {
+  size_t sep = program.find_last_of("\\:");
+  bool has_ext = program.find('.', sep == std::string::npos ? 0 : sep + 1) != std::string::npos;
+  for (const char* ext : {".EXE", ".COM", ""}) {
+    std::string h = dos::host_path(has_ext ? program : program + ext);
+    if (runnable(h)) return h;
+    if (has_ext) break;
+  }
+  return "";
+}
+
+// Runs a program and waits: its wait status, or -1 when it did not start.
+int run_child(const std::string& host, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   std::vector<std::string> a = args;
   for (std::string& s : a) argv.push_back(s.data());
@@ -82,18 +108,46 @@ int run_shell(const std::vector<std::string>& args) {
     if (std::strncmp(*e, "ZEMPC=", 6) != 0) env.push_back(*e);
   env.push_back(pc.data());
   env.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Stop signals are held back until the child's id is known.
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
+  sigprocmask(SIG_BLOCK, &stops, &old);
   pid_t pid;
-  if (host.empty() || posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  int rc = host.empty() ? -1 : posix_spawn(&pid, host.c_str(), nullptr, &attr, argv.data(), env.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc == 0) child_pid = pid;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (rc != 0) return -1;
+  if (stop_signal) ::kill(pid, stop_signal);
   int status = 0;
   pid_t w;
   do w = ::waitpid(pid, &status, 0);
   while (w < 0 && errno == EINTR);
+  child_pid = 0;
   return w == pid ? status : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  // Ctrl-C and Ctrl-\ belong to the program on the terminal, never to the loader.
+  sa.sa_handler = SIG_IGN;
+  for (int sig : {SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+
   buffer_file buf;
   if (!make_buffer(buf)) {
     std::fprintf(stderr, "GRVLOAD: cannot make the command buffer in %s\n", dos::pc_root().c_str());
@@ -106,9 +160,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) shell_args.push_back(argv[i]);
   shell_args.push_back(address);
 
-  for (;;) {
+  while (!stop_signal) {
     if (::ftruncate(buf.fd, 0) != 0) return 1;
-    int status = run_shell(shell_args);
+    int status = run_child(dos::host_path(shell_program), shell_args);
+    if (stop_signal) break;
     if (status == -1) {
       std::fprintf(stderr, "GRVLOAD: cannot start %s\n", shell_program);
       return 1;
@@ -125,6 +180,7 @@ int main(int argc, char** argv) {
     program += r.program;
     std::vector<std::string> child = {r.program};
     child.insert(child.end(), r.arguments.begin(), r.arguments.end());
-    dos::spawn(program, child);  // its exit code is not the shell's business
+    run_child(program_file(program), child);  // its exit code is not the shell's business
   }
+  return 128 + stop_signal;
 }

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "zem/bios.h"
 #include "zem/dos.h"
 // After our own headers: terminfo's capability macros clash with their names.
 #include <curses.h>
@@ -33,6 +35,19 @@ void emit(const char* cap) {
   if (s && s != reinterpret_cast<char*>(-1)) putp(s);
 }
 
+// The terminfo entry the programs use: TERM, or for an unset TERM and the DOS
+// terminal names the entry the PC configuration names (as the kit does).
+std::string terminal_entry() {
+  const char* t = std::getenv("TERM");
+  if (t && *t) {
+    bool dos_name = false;
+    for (const char* n : {"ibm-pc", "ega-pc", "bios-pc", "ansi-pc", "c_ansi-pc"})
+      if (std::strcmp(t, n) == 0) dos_name = true;
+    if (!dos_name) return t;
+  }
+  return pc::config("TERMINFO", "xterm");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +61,11 @@ int main(int argc, char** argv) {
   ::unlink((dos::pc_root() + "/SCREEN.IMG").c_str());
   bool tty = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   struct termios saved {};
+  // The line modes come back at the end even when terminfo knows no entry.
+  bool modes_ok = tty && ::tcgetattr(STDIN_FILENO, &saved) == 0;
   int err = 0;
-  bool term_ok = tty && ::tcgetattr(STDIN_FILENO, &saved) == 0 && setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+  std::string entry = terminal_entry();
+  bool term_ok = modes_ok && setupterm(const_cast<char*>(entry.c_str()), STDOUT_FILENO, &err) == OK;
   if (term_ok) {
     emit("smcup");
     std::fflush(stdout);
@@ -83,9 +101,10 @@ int main(int argc, char** argv) {
   }
   posix_spawnattr_destroy(&attr);
 
+  if (modes_ok) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (term_ok) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     emit("sgr0");
+    emit("rmkx");
     emit("cnorm");
     emit("rmcup");
     std::fflush(stdout);

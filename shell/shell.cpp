@@ -297,7 +297,7 @@ void shell_startup(int video_override) {
   std::string cwd = dos::getcwd();
   size_t colon = cwd.find(':');
   grv.start_dir = colon == std::string::npos ? cwd : cwd.substr(colon + 1);
-  if (grv.start_dir.empty() || grv.start_dir[0] != '\\') grv.start_dir.insert(0, "\\");
+  if (grv.start_dir.empty() || grv.start_dir[0] != '\\') grv.start_dir = "\\" + grv.start_dir;
 
   bool status_read = get_status() == 0;
   switch (grv.bios_mode) {
@@ -314,10 +314,20 @@ void shell_startup(int video_override) {
   }
   if (video_override) video_mode = int16_t(video_override);
   set_utility_status("none", 0);
-  bool written = write_status_file() == 0;
+  // Written before the screen comes up, so that the screen's own read finds
+  // this run's video mode; a failure can only be shown once the screen is up.
+  bool written = dos::replace_file("\\ZEM\\STATUS.GRV", encode_status_record()) == 0;
+  int16_t mode = video_mode;
   initialize_screen(1);
-  // The fresh status file was written before the screen came up, so the
-  // screen's own read finds it; the missing file is reported here.
+  if (!written) {
+    // The screen read the old record back: this run's values again.
+    video_mode = mode;
+    initialize_attributes(mode);
+    set_utility_status("none", 0);
+    display_status_line();
+    display_error(&cant_write_file);
+  }
+  // A missing file was written fresh, so the screen's read found it: reported here.
   if (!status_read && written) display_error(&cant_read_status);
 
   set_beeper(uint32_t(beeper_status ? 1 : 0));

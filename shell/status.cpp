@@ -17,6 +17,18 @@ void put_text(std::vector<uint8_t>& b, const char* field, size_t width) {
 
 void put_word(std::vector<uint8_t>& b, int16_t v) { zem::add_le16(b, uint16_t(v)); }
 
+// A spare text goes back byte for byte as it was read (get_status ends its
+// text copy with a NUL); one a program has since changed goes out as it is now.
+void put_spare_text(std::vector<uint8_t>& b, int i) {
+  char as_read[sizeof _spare_str[0]];
+  std::memcpy(as_read, _spare_str_bytes[i], sizeof as_read);
+  as_read[sizeof as_read - 1] = '\0';
+  if (std::memcmp(as_read, _spare_str[i], sizeof as_read) == 0)
+    b.insert(b.end(), _spare_str_bytes[i], _spare_str_bytes[i] + sizeof _spare_str_bytes[i]);
+  else
+    put_text(b, _spare_str[i], sizeof _spare_str[i]);
+}
+
 // A name field: 18 blanks and a NUL, then the name copied over them with its NUL,
 // so the bytes after a short name stay blanks. Its place on the status line is
 // blanked too, so a shorter name leaves nothing of the old one.
@@ -56,7 +68,7 @@ std::vector<uint8_t> encode_status_record() {
   put_word(b, _verification_mode);
   put_word(b, keyboard_type);
   for (int16_t w : _spare) put_word(b, w);
-  for (const auto& s : _spare_str) put_text(b, s, sizeof s);
+  for (int i = 0; i < 5; ++i) put_spare_text(b, i);
   return b;
 }
 

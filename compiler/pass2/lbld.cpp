@@ -199,7 +199,10 @@ void h_arg_reference(const operand* ops) {
   call_context& c = context();
   operand routine{c.routine, false};
   bool checked = name_is(routine, "POS") || name_is(routine, "AT$POSITION");
-  if (checked && !ops[0].temp && !is_constant(ops[0])) {
+  // A variable, or an array element whose address sits in A0/A2/A3.
+  bool readable = ops[0].temp ? tmp_register(ops[0].word) >= A0 && tmp_register(ops[0].word) <= A3
+                              : !is_constant(ops[0]);
+  if (checked && readable) {
     // The value is read through its address: the read check first, then the address.
     ea e = operand_value(ops[0]);
     if (e.mode == M_DISP) encode_two_operand(K_LEA, e, ea_an(e.reg));

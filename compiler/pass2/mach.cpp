@@ -85,6 +85,9 @@ int take_slot(int size) {
           continue;
         }
       }
+      // The slot is reached as -d16(A4), and the frame's LEA takes the deepest
+      // extent: beyond -32768 either would wrap into a wrong address.
+      if (offset + need > 32768) pass2_fatal(7);
       int rest = s.extent - need;
       if (rest > 0 && i + 1 < REGISTER_ENTRIES && reg_table[i + 1].tmpid == -1) {
         reg_table[i + 1].extent += rest;
@@ -749,7 +752,11 @@ int push_address(const operand& x, int stack_reg) {
     char type = operand_type(x);
     int size = operand_size(x);
     copy = alloc_stack_slot(size, type);
-    if (is_constant(x))
+    // MOVE.L #imm would write four bytes into a BOOLEAN's one-byte slot (at a
+    // possibly odd address): a byte constant goes through a data register.
+    if (is_constant(x) && is_byte_type(type))
+      move_operand(x, temp_operand(copy));
+    else if (is_constant(x))
       emit_move_imm(constant_bits(operand_symbol(x)), slot_ea(tmp_register(copy)));
     else
       encode_two_operand(K_MOVE, ea_dn(tmp_register(x.word), type), slot_ea(tmp_register(copy)));

@@ -1,7 +1,10 @@
 #include "archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "zem/dos.h"
 #include "zem/endian.h"
 
 namespace dosarch {
@@ -37,8 +40,14 @@ bool decode(const std::vector<uint8_t>& in, std::vector<entry>& out) {
     entry e;
     e.path.assign(in.begin() + long(p), in.begin() + long(p + len));
     p += len;
-    // Paths stay on the drive restored to: rooted, no drive letter.
+    // Paths stay on the drive restored to, and under the folder they name:
+    // rooted, no drive letter, every part an 8.3 name (no "." or "..").
     if (e.path[0] != '\\' || e.path.find(':') != std::string::npos) return false;
+    for (size_t a = 1; a <= e.path.size();) {
+      size_t b = std::min(e.path.find('\\', a), e.path.size());
+      if (!dos::valid_83(std::string_view(e.path).substr(a, b - a))) return false;
+      a = b + 1;
+    }
     e.attrib = in[p];
     e.date = zem::get_le16(in.data() + p + 1);
     e.time = zem::get_le16(in.data() + p + 3);

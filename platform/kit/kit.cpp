@@ -10,6 +10,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "term.h"
@@ -96,8 +97,14 @@ void save_image() {
 // The image the last program left; false when there is none (or it is damaged).
 bool load_image(cell* scr, int& row, int& col, bool& visible, uint64_t& stamp) {
   unsigned char buf[IMAGE_SIZE + 1];
-  int fd = ::open(image_path().c_str(), O_RDONLY);
+  // Only a plain file: a FIFO put in its place must not hold the program up.
+  int fd = ::open(image_path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   ssize_t n = ::read(fd, buf, sizeof buf);
   ::close(fd);
   if (n != ssize_t(IMAGE_SIZE) || std::memcmp(buf, MAGIC, 8) != 0) return false;
@@ -205,10 +212,29 @@ void at_exit() {
   if (backend == mode::terminal && !ended) endwin();
 }
 
+// Fatal signals: the requests to end and the crashes (a failed check, an
+// uncaught exception, a bad access) all give the terminal back first.
+constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previous[NSIG];
+
 extern "C" void on_fatal_signal(int sig) {
   abort_terminal();
-  std::signal(sig, SIG_DFL);
+  // The handling that was there before ours (the default, or a checker's) ends it.
+  ::sigaction(sig, &previous[sig], nullptr);
   std::raise(sig);
+}
+
+void catch_fatal_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : fatal_signals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // nohup keeps its say
+    if (old.sa_handler == on_fatal_signal) continue;
+    previous[sig] = old;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 int advance(window* w) {
@@ -257,7 +283,7 @@ void initscr() {
     std::atexit(at_exit);
     exit_hook_set = true;
   }
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, on_fatal_signal);
+  catch_fatal_signals();
 }
 
 void init_memory(bool keep_previous_screen) {
@@ -285,9 +311,9 @@ void endwin() {
 
 void abort_terminal() {
   if (backend == mode::terminal && !ended) {
-    save_image();
-    term::emergency_reset();
     ended = true;
+    term::emergency_reset();  // first: the picture is worth less than the terminal
+    save_image();
   }
 }
 

@@ -1,5 +1,6 @@
 // BIOS and memory figures of the emulated PC.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,11 +30,16 @@ long figure(const char* key, long dflt) {
 }  // namespace
 
 int get_video_mode() {
-  if (FILE* f = std::fopen(mode_file().c_str(), "r")) {
-    int mode = -1;
-    bool ok = std::fscanf(f, "%d", &mode) == 1;
-    std::fclose(f);
-    if (ok && mode >= 0 && mode <= 255) return mode;
+  // Only a plain file: a FIFO put in its place must not hold the program up.
+  int fd = ::open(mode_file().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    char text[8] = {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, text, sizeof text - 1) > 0;
+    ::close(fd);
+    char* end = nullptr;
+    long mode = ok ? std::strtol(text, &end, 10) : -1;
+    if (ok && end != text && mode >= 0 && mode <= 255) return int(mode);
   }
   return int(figure("VIDEO_MODE", 3));
 }
@@ -62,10 +68,16 @@ uint32_t ticks() {
   if (test_clock) return test_clock();
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  unsigned __int128 ns = (unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec);
+  // CLOCK_RATE makes the emulated clock run that many times as fast and
+  // CLOCK_OFFSET moves it (as DOS's TIME did), for every program of the PC alike.
+  long rate = figure("CLOCK_RATE", 1);
+  if (rate < 1) rate = 1;
+  unsigned __int128 ns = ((unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec)) * unsigned(rate);
   // The timer runs at 1193182 Hz / 65536; the count wraps at midnight.
+  constexpr long day = 0x1800B0;
   unsigned __int128 t = ns * 1193182u / (65536u * (unsigned __int128)1000000000u);
-  return uint32_t(t % 0x1800B0u);
+  long offset = figure("CLOCK_OFFSET", 0) % day;
+  return uint32_t((t % day + unsigned(offset + day)) % day);
 }
 
 void set_test_clock(uint32_t (*clock)()) { test_clock = clock; }

@@ -14,7 +14,7 @@ bool far_buffer_write(uint16_t segment, uint16_t offset, const uint8_t* bytes, s
   if (std::memchr(bytes, 0, count) == nullptr) return false;
   std::string path = loadbuf::buffer_path((uint32_t(segment) << 16) | offset);
   // Only a buffer the loader made: an existing private file of ours.
-  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);  // a FIFO never waits
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) ||

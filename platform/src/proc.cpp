@@ -84,6 +84,13 @@ int run(const std::string& host, const std::vector<std::string>& argv, bool quie
 
   if (hook_before) hook_before();
   sync_process_cwd();
+  // While the child has the terminal, Ctrl-C and Ctrl-\ are the child's: the
+  // waiting program ignores them, as DOS's caller of a command did.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, host.c_str(), &fa, &attr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&fa);
@@ -99,6 +106,8 @@ int run(const std::string& host, const std::vector<std::string>& argv, bool quie
     else if (w == pid && WIFSIGNALED(status))
       result = 128 + WTERMSIG(status);
   }
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
   if (hook_after) hook_after();
   return result;
 }

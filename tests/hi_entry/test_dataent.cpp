@@ -52,6 +52,7 @@ TEST(field_editor, keys_to_text) {
       {"extended keys are never typed", "        ", std::vector<int>{316, 318, 332, 303, 358, 302, 0, 13}, false, "", 13, 7},
       {"function keys and controls beep", "        ", std::vector<int>{261, 280, 1, 31, 13}, false, "", 13, 4},
       {"codes 128-255 are typed", "        ", std::vector<int>{0x82, 0xE9, 0xFF, 13}, false, "\x82\xE9\xFF", 13, 0},
+      {"a field without cells takes nothing, End included", "", typed("A") + std::vector<int>{END, 8, DEL} + typed("B") + std::vector<int>{13}, false, "", 13, 3},
   };
   for (const edit_case& c : cases) {
     field_state f;
@@ -153,6 +154,27 @@ TEST_F(entry_box, no_field_or_no_cursor_removes_the_box) {
   EXPECT_EQ(kit::screen_image(), before);
 }
 
+TEST_F(entry_box, a_bound_text_cursor_comes_back_after_every_result) {
+  kit::window* ed = kit::newwin(3, 40, 20, 0);
+  kit::wmove(ed, 1, 7);
+  kit::wrefresh(ed);
+  initialize_cursor(1, ed);
+  char text[82];
+  int key = 0;
+  delete_cursor();
+  for (const info_record* t : {&no_field, &name_box}) {  // results 1 and 3
+    _cursoroff();
+    EXPECT_NE(collect_data(t, t == &no_field ? 0 : 1, 0, text, &key), 0);
+    int row = -1, col = -1;
+    kit::get_cursor(row, col);
+    EXPECT_EQ(row, 21);
+    EXPECT_EQ(col, 7);
+    EXPECT_TRUE(kit::cursor_visible());
+  }
+  initialize_cursor(0, nullptr);
+  kit::delwin(ed);
+}
+
 TEST_F(entry_box, continue_starts_from_the_name_cursor) {
   create_cursor(kit::stdscr(), -1, -1, 20);
   write_to_cursor("AB");
@@ -166,6 +188,25 @@ TEST_F(entry_box, continue_starts_from_the_name_cursor) {
   kit::push_keys({13});
   ASSERT_EQ(collect_data(&name_box, 1, 0, text, &key), 0);
   EXPECT_STREQ(text, "\\editor\\ed.c");
+  delete_cursor();
+}
+
+TEST_F(entry_box, continue_from_a_placed_name_cursor_takes_its_cells) {
+  kit::window* s = kit::stdscr();
+  kit::wattrset(s, 0x07);
+  kit::mvwaddstr(s, 20, 3, "PROG    ");
+  create_cursor(s, 20, 3, 8);
+  kit::wrefresh(s);
+  std::vector<kit::cell> with_cursor = kit::screen_image();
+  kit::push_keys({'2', 13});
+  char text[82];
+  int key = 0;
+  ASSERT_EQ(collect_data(&name_box, 1, 0, text, &key), 0);
+  EXPECT_STREQ(text, "PROG2");
+  remove_collection_box();
+  // The caller's cursor is still there, highlighted, over the restored screen.
+  EXPECT_EQ(_cursor_created, 1);
+  EXPECT_EQ(kit::screen_image(), with_cursor);
   delete_cursor();
 }
 

@@ -138,6 +138,26 @@ TEST_F(help, pointer_file_is_reused_while_current_and_rebuilt_after_a_change) {
   EXPECT_EQ(kit::screen_row(12).find("Initializing HELP"), std::string::npos);  // its box is gone
 }
 
+TEST_F(help, a_stale_pointer_file_that_cannot_be_replaced_is_not_used) {
+  write_host("ZEM/SYSTEM/S.HLP", crlf("{1}\nOne\n"));
+  ASSERT_EQ(define_utility_help("\\ZEM\\SYSTEM\\S.HLP"), 0);
+  // The help file is edited; the pointer file's rewrite fails.
+  write_host("ZEM/SYSTEM/S.HLP", crlf("Some words first\n{2}\nTwo\n{1}\nOne again\n"));
+  uint16_t d, t;
+  ASSERT_EQ(dos::get_ftime("\\ZEM\\SYSTEM\\S.HLP", d, t), 0);
+  ASSERT_EQ(dos::set_ftime("\\ZEM\\SYSTEM\\S.HLP", d, uint16_t(t ^ 0x20)), 0);
+  dos::fail_next(dos::fault::write, "\\ZEM\\SYSTEM\\S.PTR");
+  ASSERT_EQ(define_utility_help("\\ZEM\\SYSTEM\\S.HLP"), 0);
+  dos::clear_faults();
+  EXPECT_EQ(ptr_records("ZEM/SYSTEM/S.PTR").size(), 1u);  // the old file stays
+  ASSERT_EQ(num_help_entries, 2);
+  const help_pointer_record* one = find_help_topic(1);
+  ASSERT_NE(one, nullptr);
+  std::vector<uint8_t> b;
+  ASSERT_EQ(dos::read_file("\\ZEM\\SYSTEM\\S.HLP", b), 0);
+  EXPECT_EQ(read_help_page(b, one->offset).lines, (std::vector<std::string>{"", "One again"}));
+}
+
 TEST_F(help, help_without_markers_has_an_empty_table) {
   write_host("ZEM/SYSTEM/E.HLP", crlf("no markers here\nat all\n"));
   ASSERT_EQ(define_utility_help("\\ZEM\\SYSTEM\\E.HLP"), 0);

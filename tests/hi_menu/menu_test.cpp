@@ -90,6 +90,7 @@ TEST_F(menus, key_sequences_give_results_and_indexes) {
       {"up from nothing starts at the end, skipping disabled", {key::F1, key::UP, key::ENTER}, 0, 0, 1, 1, 1008, 8},
       {"right skips the disabled title", {key::F1, key::RIGHT, 'b'}, 0, 2, 0, 1, 1032, 32},
       {"left from the first wraps to the last enabled title", {key::F1, key::LEFT, key::ESC}, -1, 4, -9, -9, -9, -1},
+      {"right from the last wraps to the first", {key::F6, key::RIGHT, 'r'}, 0, 0, 1, 0, 1007, 7},
       {"F3 inside F1 opens F3", {key::F1, key::F3, 'a'}, 1, 2, 0, 0, 31, -1},
       {"an unclaimed function key closes with 2 and menu 255", {key::F1, key::F9}, 2, 255, -9, -9, -9, -1},
       {"direct command by its own key runs at once", {key::F4}, 0, 3, 0, 0, 1044, 44},
@@ -250,6 +251,24 @@ TEST_F(menus, define_menu_refusals_and_the_last_slot) {
   for (int s = 0; s < 20; ++s) EXPECT_EQ(define_menu(s, &m), 0) << s;  // slot 19 has no next slot
   display_menu_bar_names();
   EXPECT_EQ(text_at(1, 57, 3), " M ");
+}
+
+TEST_F(menus, a_title_wider_than_the_bar_is_refused_and_not_shown) {
+  static menu_item items[1] = {{" i ", 'I', 0, ENABLED, nullptr, 0}};
+  static menu_group groups[1] = {{0, 0, 1, items}};
+  static const std::string wide(81, 'W');
+  static menu_record first = {" F1 ", key::F1, 0, ENABLED, 1, groups};
+  static menu_record too_wide = {wide.c_str(), key::F2, 0, ENABLED, 1, groups};
+  EXPECT_EQ(define_menu(0, &first), 0);
+  EXPECT_EQ(define_menu(1, &too_wide), 1);
+  display_menu_bar_names();
+  EXPECT_EQ(kit::screen_row(2).find('W'), std::string::npos);
+  EXPECT_EQ(kit::screen_row(1).find('W'), std::string::npos);
+  // The slot keeps its place: a title that fits goes there.
+  static menu_record second = {" F2 ", key::F2, 0, ENABLED, 1, groups};
+  EXPECT_EQ(define_menu(1, &second), 0);
+  display_menu_bar_names();
+  EXPECT_EQ(text_at(1, 4, 4), " F2 ");
 }
 
 TEST_F(menus, state_functions_refuse_what_does_not_exist) {

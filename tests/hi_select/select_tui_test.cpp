@@ -199,6 +199,38 @@ TEST_F(select_tui, the_current_directory_is_the_one_before) {
   }
 }
 
+TEST_F(select_tui, each_refusal_shows_its_own_message) {
+  fs::create_directories(c("ZEM/USER/SUB.VOR"));
+  fs::create_directories(c("ZEM/USER/P1"));
+  write("ZEM/USER/OLD.VOR", "x");
+  struct {
+    std::vector<std::string> args;
+    std::string typed, message;
+  } cases[] = {
+      {{"*.VOR", "1", "0", "2"}, "SUB.VOR", " Illegal filename. "},  // a folder of that name
+      {{"*.VOR", "1", "0", "2"}, "OLD.VOR", " Illegal filename or file already exists. "},
+      {{"*.VOR", "1", "0", "0"}, "NO.VOR", " Illegal filename or file does not exist. "},
+      {{"\\ZEM\\USER\\*.*", "1", "16", "3"}, "NEW.DIR", " Illegal filename. "},  // no dot in a folder name
+      {{"\\ZEM\\USER\\*.*", "1", "16", "2"}, "P1", " Illegal project name, project already exists, "},
+      {{"\\ZEM\\USER\\*.*", "0", "16", "0"}, "P2", " Illegal project name or project does not exist. "},
+  };
+  for (const auto& k : cases) {
+    std::vector<std::string> argv = {"SELDEMO", "file"};
+    argv.insert(argv.end(), k.args.begin(), k.args.end());
+    tui::session s(SELDEMO_PATH, argv, opts());
+    ASSERT_TRUE(s.wait_for("ESC to cancel.")) << k.typed;
+    s.send(k.typed);
+    ASSERT_TRUE(s.wait_for(k.typed + " ")) << k.typed;
+    s.send(tui::key::ENTER);
+    EXPECT_TRUE(s.wait_for(k.message)) << k.typed;
+    s.send("x");
+    s.send(tui::key::ESC);
+    EXPECT_EQ(outcome(s), "result=-1 name=-") << k.typed;
+  }
+  EXPECT_FALSE(fs::exists(c("ZEM/USER/NEW.DIR")));
+  EXPECT_EQ(listing("ZEM/USER"), (std::set<std::string>{"OLD.VOR", "P1", "SUB.VOR"}));
+}
+
 std::string config_of_type(int type) {
   std::string b(264, '\0');
   b[0] = char(type);

@@ -198,6 +198,37 @@ TEST_F(selector_test, the_current_directory_is_kept) {
   EXPECT_EQ(dos::getcwd(), "C:\\ZEM\\USER\\P1");
 }
 
+TEST_F(selector_test, a_callers_name_cursor_comes_back_at_its_place) {
+  pc.write("ZEM/USER/A.VOR", "x");
+  kit::window* s = kit::stdscr();
+  kit::wattrset(s, 0x07);
+  kit::mvwaddstr(s, 3, 5, "CALLER  ");
+  kit::wrefresh(s);
+  create_cursor(s, 3, 5, 8);
+  char name[82] = {};
+  kit::push_keys({27});
+  EXPECT_EQ(select_file("*.VOR", 0, name), -1);
+  ASSERT_EQ(_cursor_created, 1);
+  EXPECT_EQ(kit::screen_row(3).substr(5, 8), "CALLER  ");
+  EXPECT_EQ(kit::screen_cell(3, 5).attr, attr_of(13));
+  EXPECT_EQ(kit::screen_cell(3, 12).attr, attr_of(13));
+  // It still knows what it covered.
+  EXPECT_EQ(delete_cursor(), 0);
+  EXPECT_EQ(kit::screen_cell(3, 5).attr, 0x07);
+  // A cursor without a place keeps its hidden text through a selection.
+  create_cursor(s, -1, -1, 12);
+  write_to_cursor("\\ed.com");
+  kit::push_keys({'Q', 13, ' ', 27});
+  EXPECT_EQ(select_file("*.VOR", 0, name), -1);
+  EXPECT_EQ(_cursor_created, 1);
+  EXPECT_STREQ(_hidden_string, "\\ed.com");
+  delete_cursor();
+  // No cursor before, none after.
+  kit::push_keys({27});
+  select_file("*.VOR", 0, name);
+  EXPECT_EQ(_cursor_created, 0);
+}
+
 std::vector<uint8_t> config_of_type(int type) {
   std::vector<uint8_t> b(264, 0);
   b[0] = uint8_t(type);

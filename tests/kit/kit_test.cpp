@@ -1,5 +1,6 @@
 // The kit's cell model in memory: windows, refresh, boxes and the screen hand-over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,11 @@ TEST_F(KitTest, TheScreenOutlivesTheProgram) {
   // A damaged image is ignored.
   kit::endwin();
   fs::resize_file(pc / "SCREEN.IMG", 100);
+  kit::init_memory(true);
+  EXPECT_EQ(kit::screen_cell(3, 7), kit::cell{});
+  // A FIFO in its place is not waited on.
+  fs::remove(pc / "SCREEN.IMG");
+  ASSERT_EQ(::mkfifo((pc / "SCREEN.IMG").c_str(), 0600), 0);
   kit::init_memory(true);
   EXPECT_EQ(kit::screen_cell(3, 7), kit::cell{});
 }

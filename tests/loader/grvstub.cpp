@@ -4,6 +4,7 @@
 //   BIG / NONUL               leave a request of 300 bytes / one without its NUL, exit 0
 //   EXIT <n>                  exit with n, leaving nothing
 //   SIGNAL                    die of SIGTERM
+//   WAIT                      wait (up to 20 s) for a signal, then exit 0
 // With no line left it exits 99.
 #include <signal.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     ::signal(SIGTERM, SIG_DFL);
     ::raise(SIGTERM);
     return 1;
+  }
+  if (word == "WAIT") {
+    for (int i = 0; i < 2000; ++i) ::usleep(10000);
+    return 0;
   }
   if (!have_address) return 98;
   if (word == "BIG") {

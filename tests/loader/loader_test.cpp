@@ -23,7 +23,9 @@ class loader : public temp_pc {
     std::filesystem::copy_file(ARGDUMP, root + "/C/ZEM/SYSTEM/ARGDUMP.EXE");
   }
   // Runs GRVLOAD on the script; its exit code (a stuck loader is killed).
-  int run(const std::string& script) {
+  // With stop_after runs, the loader is sent that signal once the stub has
+  // started that many times.
+  int run(const std::string& script, int stop_after = 0, int stop = SIGTERM) {
     put("STUB.SCR", script);
     char* argv[] = {const_cast<char*>("GRVLOAD.EXE"), nullptr};
     pid_t pid;
@@ -31,6 +33,11 @@ class loader : public temp_pc {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (stop_after && int(runs().size()) >= stop_after) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the stub reaches its wait
+        ::kill(pid, stop);
+        stop_after = 0;
+      }
       if (std::chrono::steady_clock::now() > end) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
@@ -85,6 +92,18 @@ TEST_F(loader, ends_with_the_shells_code_or_signal) {
   EXPECT_EQ(runs().size(), 1u);
 }
 
+TEST_F(loader, a_stop_signal_ends_the_running_program_and_the_loader) {
+  // While the shell runs, and while a tool runs: the program gets the signal, the
+  // shell is not started again, the buffer file goes.
+  EXPECT_EQ(run("WAIT\n", 1), 128 + SIGTERM);
+  EXPECT_EQ(runs().size(), 1u);
+  std::filesystem::remove(root + "/STUB.RUN");
+  EXPECT_EQ(run("REQ C:\\ZEM\\USER\\P1 \\ZEM\\SYSTEM\\tGRV.EXE\nWAIT\n", 2, SIGHUP), 128 + SIGHUP);
+  EXPECT_EQ(runs().size(), 2u);
+  for (const auto& e : std::filesystem::directory_iterator(root))
+    EXPECT_NE(e.path().filename().string().rfind("GRVLOAD.", 0), 0u) << e.path();
+}
+
 TEST_F(loader, malformed_requests_are_refused_and_the_shell_starts_again) {
   ASSERT_EQ(run("BIG\nNONUL\nEXIT 0\nREQ C:\\ZEM\\USER\\P1 \\ZEM\\SYSTEM\\tNOSUCH.EXE\n"), 0);
   EXPECT_EQ(runs().size(), 5u);
@@ -115,6 +134,9 @@ TEST_F(loader, the_shells_side_writes_only_into_a_loader_buffer) {
   EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, big.data(), big.size()));
   ::chmod(path.c_str(), 0644);
   EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, req, sizeof req));  // not a private buffer
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(dos::far_buffer_write(0x1234, 0x5678, req, sizeof req));  // a FIFO: no waiting
 }
 
 TEST_F(loader, requests_up_to_252_bytes_are_taken) {

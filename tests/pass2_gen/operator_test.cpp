@@ -290,6 +290,17 @@ TEST_F(program_test, reference_argument_of_a_built_in_procedure) {
   EXPECT_EQ(hex(linted_code()),
             hex(gas(expected_program("", base + " lea 4(%a3),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x31\n"
                                             " addq.l #4,%a7\n"))));
+
+  // A BOOLEAN constant is copied into its one-byte slot as a byte.
+  kpx_program b;
+  int on = b.boolean(true);
+  pr = b.b.add({.name = "CLEAR", .kind = 'D', .type = '0', .value = 0x31, .param_count = 1});
+  b.body = {pr, O(558), on, O(511), O(509)};
+  ASSERT_EQ(compile(b.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program("", " .word 0x243c,0,1\n move.b %d2,-3(%a4)\n lea -3(%a4),%a3\n"
+                                         " move.l %a3,-(%a7)\n trap #7\n .word 0x31\n addq.l #4,%a7\n",
+                                     4))));
 }
 
 TEST_F(program_test, user_call_arguments_go_to_the_a5_stack) {
@@ -348,6 +359,20 @@ TEST_F(program_test, positions_on_control_type_3) {
                          " movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #13\n move.l %a3,-(%a7)\n"
                          " lea -3(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x41\n addq.l #8,%a7\n",
                 4))));
+
+  // An array element read through its address gets the element's read check.
+  kpx_program e(3);
+  int arr = e.var("ARR", 'N', 2), one = e.lit(1);
+  int pos = e.b.add({.name = "POS", .kind = 'N', .type = 'P', .value = 0x50});
+  e.body = {pos, O(558), one, arr, O(616), O(511), O(508)};
+  ASSERT_EQ(compile(e.build()), "");
+  EXPECT_EQ(hex(linted_code()),
+            hex(gas(expected_program(
+                "", " move.l #1,-(%a7)\n movea.l (%a1),%a3\n move.l %a3,-(%a7)\n trap #11\n .word 152\n"
+                    " addq.l #8,%a7\n movea.l %d0,%a3\n"
+                    " move.l %a3,-(%a7)\n trap #6\n move.l %a3,-(%a7)\n"
+                    " lea -6(%a4),%a3\n move.l %a3,-(%a7)\n trap #7\n .word 0x50\n addq.l #8,%a7\n",
+                6))));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Statements compiled from authored i-code through the whole driver, against
 // the assembler's bytes, every object linted.
+#include <algorithm>
+
 #include "kpx_program.h"
 
 namespace {
@@ -155,6 +157,19 @@ TEST_F(program_test, function_end_without_return_sets_d7) {
 
 namespace {
 
+// A routine whose locals take 31 x 1028 + 4 x (last + 1) + 4 bytes, calling a
+// built-in function whose result needs a 4-byte slot below them.
+void slot_below_frame(kpx_program& k, uint16_t last) {
+  int x = k.var("X");
+  int proc = k.b.add({.name = "P", .kind = 'P', .type = '0', .own_scope = 1});
+  for (int i = 0; i < 32; ++i)
+    k.b.add({.name = "L" + std::to_string(i), .kind = 'A', .type = 'N', .array_size = uint16_t(i < 31 ? 255 : last),
+             .scope = 1});
+  int fn = k.b.add({.name = "FN", .kind = 'N', .type = 'I', .value = 0x40});
+  k.b.symbols[size_t(proc)].value = uint64_t(k.routine_here());
+  k.routines = {proc, O(562), O(504), fn, O(558), O(508), x, O(503), O(505), proc, O(528)};
+}
+
 // Limits and malformed i-code end with the fatal error that names them.
 TEST_F(program_test, limits_and_malformed_icode_are_fatal) {
   struct row {
@@ -224,12 +239,26 @@ TEST_F(program_test, limits_and_malformed_icode_are_fatal) {
        },
        "Error in backpatching"},
       {"code array full", [](kpx_program& k) { k.body.assign(30000, O(505)); }, "Icode size too big"},
+      {"slot below a 32 KB frame", [](kpx_program& k) { slot_below_frame(k, 223); }, "Data table size too large"},
   };
   for (const row& r : rows) {
     kpx_program k;
     r.author(k);
     EXPECT_EQ(compile(k.build()), r.text) << r.name;
   }
+}
+
+// A frame of 32764 bytes leaves room for one 4-byte slot: its displacement
+// and the frame's LEA reach -32768.
+TEST_F(program_test, a_slot_at_the_end_of_the_displacement_range) {
+  kpx_program k;
+  slot_below_frame(k, 222);
+  ASSERT_EQ(compile(k.build()), "");
+  std::vector<uint8_t> code = linted_code();
+  std::vector<uint8_t> lea = gas(" lea -32768(%a5),%a5\n");
+  std::vector<uint8_t> call = gas(" lea -32768(%a4),%a3\n move.l %a3,-(%a7)\n");
+  EXPECT_NE(std::search(code.begin(), code.end(), lea.begin(), lea.end()), code.end());
+  EXPECT_NE(std::search(code.begin(), code.end(), call.begin(), call.end()), code.end());
 }
 
 TEST_F(program_test, thirty_when_clauses_and_199_references_compile) {

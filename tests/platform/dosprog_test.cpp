@@ -104,6 +104,22 @@ TEST_F(dos_programs, backup_and_restore_exit_codes) {
   EXPECT_EQ(get("C/ZEM/USER/PROJ1/VOR/PROG.VOR"), "program\r\n");
 }
 
+TEST_F(dos_programs, restore_keeps_a_crafted_set_inside_the_folder_it_names) {
+  std::filesystem::create_directories(root + "/A");
+  for (std::string path : {"\\ZEM\\USER\\PROJ1\\..\\..\\..\\EVIL.TXT", "\\ZEM\\USER\\PROJ1\\.\\EVIL.TXT",
+                           "\\ZEM\\USER\\PROJ1\\\\EVIL.TXT", "\\ZEM\\USER\\PROJ1\\LONG_NAME.TXT"}) {
+    // A one-file set, field by field: magic, count, path, attribute, date, time, size, bytes.
+    std::string set = std::string("ZEMBAK\x1a\x01", 8) + std::string("\1\0\0\0", 4);
+    set += char(path.size()) + path + std::string(9, '\0');
+    set[set.size() - 4] = 1;
+    set += "x";
+    put("A/BACKUP.001", set);
+    EXPECT_EQ(dos::spawn_quiet("C:\\DOS\\RESTORE", {"RESTORE", "a: \\ZEM\\USER\\PROJ1\\*.* /S"}), 4) << path;
+    EXPECT_FALSE(there("C/EVIL.TXT"));
+    EXPECT_FALSE(there("C/ZEM/USER/PROJ1/EVIL.TXT"));
+  }
+}
+
 TEST_F(dos_programs, backup_under_an_old_dos_leaves_the_identification_file) {
   project();
   std::filesystem::create_directories(root + "/B");

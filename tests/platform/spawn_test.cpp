@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "temp_pc.h"
 #include "zem/proc.h"
 
@@ -61,6 +63,24 @@ TEST_F(spawning, exit_codes_and_programs_that_do_not_start) {
   EXPECT_EQ(dos::spawn_quiet("\\BIN\\QUIET", {"QUIET"}), 4);
   EXPECT_EQ(dos::run_command_line("exit 3"), 3);
   EXPECT_EQ(dos::run_command_line("test \"$ZEMPC\" = \"" + root + "\""), 0);
+}
+
+volatile sig_atomic_t interrupts;
+
+TEST_F(spawning, ctrl_c_during_a_child_is_the_childs_alone) {
+  // The child interrupts its parent as a terminal's Ctrl-C would (the whole group).
+  executable("C/BIN/INTR.COM", "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nexit 5\n");
+  interrupts = 0;
+  struct sigaction count {}, old {};
+  count.sa_handler = [](int) { interrupts = interrupts + 1; };
+  sigemptyset(&count.sa_mask);
+  ASSERT_EQ(::sigaction(SIGINT, &count, &old), 0);
+  EXPECT_EQ(dos::spawn("\\BIN\\INTR", {"INTR"}), 5);
+  EXPECT_EQ(dos::run_command_line("kill -INT $PPID; exit 6"), 6);
+  EXPECT_EQ(interrupts, 0);
+  ::raise(SIGINT);  // the program's own handling is back afterwards
+  EXPECT_EQ(interrupts, 1);
+  ::sigaction(SIGINT, &old, nullptr);
 }
 
 int before_calls, after_calls;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "families.h"
+#include "help_file.h"
 #include "hi_test_pc.h"
 #include "shell.h"
+#include "status.h"
 #include "zem/endian.h"
 
 namespace {
@@ -159,6 +162,42 @@ TEST_F(about_box, lists_each_installed_family_aligned) {
   EXPECT_NE(t.find("\n     ZEM-760 GRV   - Revision 7.60a \n"), std::string::npos) << t;
   EXPECT_EQ(t.find("LX-40"), std::string::npos);
   EXPECT_EQ(t.find('\r'), std::string::npos);
+}
+
+// Alt-H on any menu, item or list of the shell finds its topic in the shipped help file.
+TEST(shipped_help, every_help_number_of_the_shell_has_a_topic) {
+  std::ifstream in(HELP_PATH, std::ios::binary);
+  std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), {});
+  std::vector<help_pointer_record> topics = scan_help_markers(text);
+  auto has = [&](int n) {
+    for (const help_pointer_record& t : topics)
+      if (t.number == n) return true;
+    return false;
+  };
+  std::vector<std::pair<std::string, int>> numbers = {{"no project", 1}, {"outside any menu", 2}};
+  auto menu = [&](const menu_record* m) {
+    if (!m) return;
+    numbers.push_back({m->title, m->help});
+    for (int g = 0; g < m->group_count; ++g)
+      for (int i = 0; i < m->groups[g].count; ++i) numbers.push_back({m->groups[g].items[i].text, m->groups[g].items[i].help});
+  };
+  menu(&file_menu);
+  menu(&project_menu);
+  menu(&configuration_menu);
+  for (const control_family& f : families) {
+    menu(f.descriptor->application_menu);
+    for (int a = 0; a < f.descriptor->app_count; ++a) menu(f.descriptor->apps[a].utility_menu);
+  }
+  for (const list_record* l : {&family_list, &floppy_list}) {
+    numbers.push_back({"list", l->help});
+    for (int i = 0; i < l->count; ++i) numbers.push_back({l->items[i].text, l->items[i].help});
+  }
+  numbers.push_back({"keyboard list", keyboard_list.help});
+  for (int i = 0; i < keyboard_list.count; ++i) numbers.push_back({keyboard_list.items[i].text, keyboard_list.items[i].help});
+  numbers.push_back({"editor template", editor_template.help});
+  numbers.push_back({"editor not found", editor_not_found.help});
+  ASSERT_GT(topics.size(), 100u);
+  for (const auto& [what, n] : numbers) EXPECT_TRUE(n == 0 || has(n)) << "topic " << n << " of " << what;
 }
 
 }  // namespace

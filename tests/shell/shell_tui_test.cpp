@@ -378,3 +378,19 @@ TEST_F(grv, through_the_loader_a_tool_runs_and_exit_ends_the_system) {
 #endif
 
 }  // namespace
+
+// STATUS.GRV cannot be written at start: the shell says so once its screen is
+// up and goes on with the settings in memory.
+TEST_F(grv, an_unwritable_status_file_is_reported_and_the_shell_goes_on) {
+  write_status({});
+  std::ofstream(pc + "/PC.CFG") << "FAIL_WRITE=C:\\ZEM\\STATUS.GRV\n";
+  tui::session s(GRV_PATH, {"GRV"}, opts());
+  ASSERT_TRUE(s.wait_for("for write purposes")) << s.text();
+  s.send("x");
+  ASSERT_TRUE(s.wait_for("Welcome to the ZEM workstation")) << s.text();
+  s.send(tui::key::ESC);
+  ASSERT_TRUE(s.wait_until([&] { return s.text().find("Welcome") == std::string::npos; }));
+  ASSERT_TRUE(s.wait_until([&] { return s.row(1).find("F5-Configuration") != std::string::npos; }));
+  EXPECT_EQ(s.cell(1, 2).attr, 0x1F);
+  EXPECT_TRUE(s.running());
+}

@@ -196,6 +196,10 @@ TEST_F(settings_tui, a_status_file_that_cannot_be_written_stays_as_it_was) {
   write("../PC.CFG", "FAIL_WRITE=C:\\ZEM\\STATUS.GRV\n");
   tui::session s(GRV_PATH, {"GRV"}, opts());
   ASSERT_TRUE(s.wait_for_at(0, 9, "P1"));
+  // The shell's own write at start already fails and says so.
+  ASSERT_TRUE(s.wait_for("An internal file can not be opened"));
+  s.send(tui::key::ESC);
+  ASSERT_TRUE(s.wait_until([&] { return s.text().find("An internal file") == std::string::npos; }));
   open_f5(s);
   s.send("t");
   ASSERT_TRUE(s.wait_for("Enter the complete path"));

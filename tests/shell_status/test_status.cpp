@@ -59,6 +59,23 @@ TEST_F(status_test, record_round_trips_with_its_spares) {
   EXPECT_EQ(pc.read("ZEM/STATUS.GRV"), status_fixture());
 }
 
+TEST_F(status_test, spare_texts_without_nul_go_back_as_read) {
+  std::vector<uint8_t> b = status_fixture();
+  for (int i = 0; i < 20; ++i) {
+    b[174 + 20 * 2 + i] = 'S';
+    b[174 + 20 * 4 + i] = i < 19 ? 'T' : 0xFF;
+  }
+  pc.write("ZEM/STATUS.GRV", b);
+  ASSERT_EQ(get_status(), 0);
+  EXPECT_EQ(std::string(_spare_str[2]), std::string(19, 'S'));  // still a text
+  EXPECT_EQ(encode_status_record(), b);
+  // A spare text a program has set goes out as it is now.
+  std::strcpy(_spare_str[4], "set");
+  std::vector<uint8_t> out = encode_status_record();
+  EXPECT_EQ(std::string(out.begin() + 174 + 80, out.begin() + 174 + 84), std::string("set\0", 4));
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 254, b.begin()));
+}
+
 TEST_F(status_test, short_or_long_record_is_unreadable_and_a_full_name_is_cut) {
   for (size_t size : {size_t(0), size_t(273), size_t(275)}) {
     std::vector<uint8_t> b = status_fixture();

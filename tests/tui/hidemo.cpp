@@ -7,8 +7,10 @@
 //   HIDEMO mark          paint 0, writes on row 12, ends
 //   HIDEMO foreign       start-up, a command line that clears the terminal, row 14
 //   HIDEMO window        a create_window box at row 5, column 10; a key closes it
+//   HIDEMO crash         start-up; a key ends it with an uncaught exception
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "hi.h"
@@ -71,6 +73,12 @@ int main(int argc, char** argv) {
     say(14, 5, "parent after");
     qgetchar();
     return 0;
+  }
+  if (mode == "crash") {
+    initialize_screen(1);
+    say(24, 70, "ready");
+    qgetchar();
+    throw std::runtime_error("crash");
   }
   if (mode == "mark") {
     initialize_screen(0);

@@ -166,6 +166,17 @@ TEST_F(Tui, FatalSignalsRestoreTheTerminalAndLeaveThePicture) {
   }
 }
 
+TEST_F(Tui, ACrashRestoresTheTerminal) {
+  write_status({});
+  tui::session s(demo(), {"HIDEMO", "crash"}, opts());
+  ASSERT_TRUE(s.wait_for("ready"));
+  EXPECT_FALSE(s.line_mode());
+  s.send("x");
+  EXPECT_EQ(s.wait_exit(), 128 + SIGABRT);
+  EXPECT_TRUE(s.line_mode());
+  EXPECT_TRUE(s.cursor_visible());
+}
+
 TEST_F(Tui, WithoutColoursBrightIsBoldAndLightBackgroundsReversed) {
   write_status({"none", "none", "none", 90});
   tui::session s(demo(), {"HIDEMO", "attrs"}, opts("xterm-mono"));

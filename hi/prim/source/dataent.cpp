@@ -63,8 +63,8 @@ field_effect field_key(field_state& f, int key, bool arrows_end) {
     case 313:  // Home
       f.cursor = 0;
       return field_effect::redraw;
-    case 314:  // End: onto the last cell, not after it
-      f.cursor = f.length - 1;
+    case 314:  // End: onto the last cell, not after it (a field without cells has none)
+      f.cursor = f.length > 0 ? f.length - 1 : 0;
       return field_effect::redraw;
     default:
       break;
@@ -208,21 +208,27 @@ int collect_data(const info_record* templ, int continue_flag, int arrows_end, ch
 
   int row = 0, col = 0, length = 0;
   if (find_cursor_location(templ->text, row, col, length) != 0) {
-    remove_it(1);
+    remove_collection_box();
     return 1;
   }
   kit::wchgat(current.box, row, col, length, attr_of(13));
   if (continue_flag) {
     if (!_cursor_created) {
-      remove_it(1);
+      remove_collection_box();
       return 3;
     }
-    // copy_cursors: the name cursor's text, at most the field's length.
-    size_t n = std::strlen(_hidden_string);
-    if (n > size_t(length)) n = size_t(length);
+    // copy_cursors: the name cursor's text, at most the field's length: the
+    // hidden text of a cursor without a place, else the cells it covers.
+    name_cursor_state nc = save_name_cursor();
+    char from[MAX_FIELD + 1] = {};
+    if (nc.row == -1 && nc.col == -1) {
+      std::memcpy(from, _hidden_string, strnlen(_hidden_string, size_t(length)));
+    } else {
+      for (int i = 0; i < nc.width && i < length; ++i) from[i] = char(kit::mvwinch(nc.window, nc.row, nc.col + i).ch);
+    }
     kit::wattrset(current.box, attr_of(13));
     kit::wmove(current.box, row, col);
-    kit::waddnstr(current.box, _hidden_string, int(n));
+    kit::waddnstr(current.box, from, int(std::strlen(from)));
   }
   kit::wrefresh(current.box);
   get_cursor_input(current.box, row, col, length, continue_flag, arrows_end, exit_key, text, templ->help);

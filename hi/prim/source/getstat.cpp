@@ -14,6 +14,7 @@ char control_string[19] = "VELLO";
 int16_t control_type = 0, _verification_mode = 0, keyboard_type = 0;
 int16_t _spare[9] = {};
 char _spare_str[5][20] = {};
+uint8_t _spare_str_bytes[5][20] = {};
 
 namespace {
 
@@ -52,6 +53,9 @@ int get_status() {
   _verification_mode = r.word();
   keyboard_type = r.word();
   for (auto& w : _spare) w = r.word();
-  for (auto& s : _spare_str) r.text(s, sizeof s);
+  for (int i = 0; i < 5; ++i) {
+    std::memcpy(_spare_str_bytes[i], r.p, sizeof _spare_str_bytes[i]);
+    r.text(_spare_str[i], sizeof _spare_str[i]);
+  }
   return 0;
 }

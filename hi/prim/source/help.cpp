@@ -170,8 +170,23 @@ int define_utility_help(const char* help_path) {
   std::string ptr = help_pointer_path(help_path);
   uint16_t pdate, ptime;
   if (!dos::is_regular_file(ptr.c_str()) || dos::get_ftime(ptr.c_str(), pdate, ptime) != 0 || pdate != date ||
-      ptime != time)
-    create_help_ptr_file(help_path, ptr.c_str(), date, time);
+      ptime != time) {
+    if (create_help_ptr_file(help_path, ptr.c_str(), date, time) != 0 && dos::is_regular_file(ptr.c_str())) {
+      // The old pointer file could not be replaced and points into the old
+      // text: index the help file in memory for this run instead.
+      std::vector<uint8_t> text;
+      if (dos::read_file(help_path, text) != 0) {
+        help_defined = 0;
+        return 1;
+      }
+      table = scan_help_markers(text);
+      help_table = table.data();
+      num_help_entries = int(table.size());
+      _help_string = help_path;
+      help_defined = 1;
+      return 0;
+    }
+  }
   uint32_t size;
   if (!dos::is_regular_file(ptr.c_str()) || dos::get_size(ptr.c_str(), size) != 0) {
     help_defined = 0;

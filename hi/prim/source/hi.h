@@ -102,6 +102,9 @@ extern char control_string[19];
 extern int16_t control_type, _verification_mode, keyboard_type;
 extern int16_t _spare[9];
 extern char _spare_str[5][20];
+// The spare texts' bytes exactly as read (a text may fill its field with no
+// NUL), so the shell writes back what it found.
+extern uint8_t _spare_str_bytes[5][20];
 
 // ---- screen start-up, cursor, windows (screen primitives) --------------------------------------
 void initialize_screen(int paint);
@@ -122,6 +125,16 @@ int check_cursor_position(kit::window* w);
 void create_cursor(kit::window* w, int row, int col, int width);
 int delete_cursor();
 int write_to_cursor(const char* text);
+// A caller's name cursor as it stands, so that a dialog needing its own can make
+// it again at its old place afterwards (with its hidden text, when placeless).
+struct name_cursor_state {
+  int created;
+  kit::window* window;
+  int row, col, width;
+  char hidden[82];
+};
+name_cursor_state save_name_cursor();
+void restore_name_cursor(const name_cursor_state& s);
 extern int _cursor_on, _cursor_created;
 extern char _hidden_string[82];
 void _cursoron(int colour);

@@ -2,7 +2,17 @@
 // window on top. Closing deletes the drawing window and refreshes the save
 // window, which repaints what was there. Boxes close in reverse order.
 #pragma once
+#include <algorithm>
+#include <vector>
+
 #include "hi.h"
+
+// The drawing windows of the library's boxes now on the screen. Never
+// destroyed, so that a box still open at the end outlives the exit handlers.
+inline std::vector<kit::window*>& open_boxes() {
+  static auto* boxes = new std::vector<kit::window*>;
+  return *boxes;
+}
 
 struct hi_box {
   kit::window* save = nullptr;
@@ -37,6 +47,7 @@ struct hi_box {
       return false;
     }
     save_screen(save);
+    open_boxes().push_back(draw);
     return true;
   }
   // As try_open; a refused window is the out-of-memory stop.
@@ -45,7 +56,11 @@ struct hi_box {
   }
 
   void close() {
-    if (draw) kit::delwin(draw);
+    if (draw) {
+      std::vector<kit::window*>& open = open_boxes();
+      open.erase(std::remove(open.begin(), open.end(), draw), open.end());
+      kit::delwin(draw);
+    }
     if (save) {
       kit::touchwin(save);
       kit::wrefresh(save);
@@ -56,8 +71,9 @@ struct hi_box {
 };
 
 // The bound text cursor while a library dialog runs: saved and hidden on
-// entry, shown again while the dialog's box leaves it uncovered, put back at
-// the end in every case.
+// entry, put back (shown) while and when no open box of the library covers it.
+// Boxes stack: a help window or a second box never shows the cursor through a
+// box beneath that covers it; the last covering box to close shows it again.
 struct hi_cursor_guard {
   hi_cursor_guard() {
     if (_cursor_on) save_cursor();
@@ -65,11 +81,13 @@ struct hi_cursor_guard {
   }
   hi_cursor_guard(const hi_cursor_guard&) = delete;
   hi_cursor_guard& operator=(const hi_cursor_guard&) = delete;
-  // While the box w is on the screen.
-  static void show_beside(kit::window* w) {
-    if (_cursor_on && check_cursor_position(w)) position_cursor();
+  static bool uncovered() {
+    for (kit::window* w : open_boxes())
+      if (!check_cursor_position(w)) return false;
+    return true;
   }
-  ~hi_cursor_guard() {
-    if (_cursor_on) position_cursor();
+  static void put_back() {
+    if (_cursor_on && uncovered()) position_cursor();
   }
+  ~hi_cursor_guard() { put_back(); }
 };

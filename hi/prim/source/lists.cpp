@@ -79,7 +79,9 @@ static void open_message_box(hi_box& box, const info_record* r, int frame_slot, 
 }
 
 // ---- information boxes ------------------------------------------------------------------------------
-static hi_box info_boxes[10];
+// Never destroyed: a box still open when the program ends stays in the picture
+// the next program starts on, and is not closed after the kit has gone.
+static hi_box* const info_boxes = new hi_box[10];
 
 int display_info(const info_record* r) {
   int free_entry = -1;
@@ -89,14 +91,14 @@ int display_info(const info_record* r) {
   if (_cursor_on) save_cursor();
   _cursoroff();
   open_message_box(info_boxes[free_entry], r, 18, 10);
-  hi_cursor_guard::show_beside(info_boxes[free_entry].draw);
+  hi_cursor_guard::put_back();
   return free_entry + 1;
 }
 
 int remove_info(int handle) {
   if (handle < 1 || handle > 10 || !info_boxes[handle - 1].is_open()) return -1;
   info_boxes[handle - 1].close();
-  if (_cursor_on) position_cursor();
+  hi_cursor_guard::put_back();
   return 0;
 }
 
@@ -217,7 +219,7 @@ int run_list(Item* items, int count, int row, int column, uint16_t list_help, in
   kit::xpaint(box.draw, ' ', attr_of(16));
   kit::xbox(box.draw, 186, 196, attr_of(16));
   draw_lines(items, count, box.draw, chosen_option);
-  hi_cursor_guard::show_beside(box.draw);
+  hi_cursor_guard::put_back();
 
   int current = -1;
   auto move_to = [&](int dir) {

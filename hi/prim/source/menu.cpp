@@ -164,7 +164,7 @@ int select_menu_item(int slot, int* group, int* item, int* value, int* leave) {
   kit::xbox(box.draw, 179, 196, attr_of(15));
   display_menu_items(s, box.draw);
   if (_cursor_on) _cursoroff();
-  hi_cursor_guard::show_beside(box.draw);
+  hi_cursor_guard::put_back();
 
   item_pos cur;
   auto unhighlight = [&] {
@@ -175,7 +175,7 @@ int select_menu_item(int slot, int* group, int* item, int* value, int* leave) {
   };
   auto close = [&] {
     box.close();
-    if (_cursor_on) position_cursor();
+    hi_cursor_guard::put_back();
   };
 
   for (;;) {
@@ -295,7 +295,8 @@ int define_menu(int slot, menu_record* m) {
       next->bar_row = s.bar_row;
       next->column = uint8_t(s.column + s.title_length);
     }
-  } else if (s.bar_row == 2) {
+  } else if (s.bar_row == 2 || s.title_length > 80) {
+    // Fits on neither bar row: refused and not shown.
     s.menu = nullptr;
     num_menus = 0;
     while (num_menus < SLOTS && m_p[num_menus].menu) ++num_menus;
@@ -336,7 +337,7 @@ int force_menu(int k, int* menu, int* group, int* item, int* value) {
   if (_cursor_on) save_cursor();
   _cursoroff();
   display_menu_bar_names();
-  if (_cursor_on) position_cursor();
+  hi_cursor_guard::put_back();
   if (k == 0) k = wgetk(bar_win);
 
   int slot = claimed_by(k, 0);

@@ -229,6 +229,8 @@ bool makeable(const std::string& name) {
 // The checks of an accepted name; the refusal's record, or null with the result.
 const info_record* check_name(const selector& s, std::string& name, int& result) {
   bool directories = is_directory_search(s);
+  // A directory name may hold none of the forbidden characters, the dot included.
+  if (directories && has_forbidden(name)) return &bad_filename;
   if (!valid_filename(name.c_str(), s.with_extension)) return &bad_filename;
   if (!directories && !s.with_extension) name += s.extension;
   if (s.project_type >= 0) {
@@ -252,6 +254,9 @@ const info_record* check_name(const selector& s, std::string& name, int& result)
         if (makeable(name)) result = 2;
         return result == 2 ? nullptr : &project_exists;
       }
+      // A folder of that name can be neither read nor created: an illegal name.
+      // Any other existing name is refused unopened, whether it reads or not.
+      if (dos::is_directory(name.c_str())) return &bad_filename;
       if (dos::exists(name.c_str())) return &file_exists;
       if (creatable(name)) {
         result = 2;
@@ -274,8 +279,9 @@ const info_record* check_name(const selector& s, std::string& name, int& result)
 int run_selector(selector& s, char* out_name) {
   if (_cursor_on) save_cursor();
   _cursoroff();
-  // A caller's name cursor gives way to the selector's own. Its place is private
-  // to the cursor module, so it is not made again at the end.
+  // A caller's name cursor gives way to the selector's own and comes back at
+  // its old place at the end.
+  name_cursor_state callers = save_name_cursor();
   if (_cursor_created) delete_cursor();
   const info_record* prompt = s.mode == mode_new ? &select_new_file : &select_existing_file;
   const info_record* templ = s.with_extension ? &enter_file_ext : &enter_file_noext;
@@ -367,6 +373,7 @@ int run_selector(selector& s, char* out_name) {
   kit::wrefresh(s.save);
   kit::delwin(s.save);
   remove_info(prompt_handle);
+  restore_name_cursor(callers);
   if (_cursor_on) position_cursor();
   return result;
 }

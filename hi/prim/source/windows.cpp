@@ -72,3 +72,23 @@ int write_to_cursor(const char* text) {
   kit::wrefresh(_cursor);
   return 0;
 }
+
+name_cursor_state save_name_cursor() {
+  name_cursor_state s{};
+  s.created = _cursor_created;
+  s.window = _cursor;
+  s.row = _row;
+  s.col = _col;
+  s.width = _width;
+  std::memcpy(s.hidden, _hidden_string, sizeof s.hidden);
+  return s;
+}
+
+void restore_name_cursor(const name_cursor_state& s) {
+  if (!s.created) {
+    delete_cursor();
+    return;
+  }
+  create_cursor(s.window, s.row, s.col, s.width);
+  if (s.row == -1 && s.col == -1) std::memcpy(_hidden_string, s.hidden, sizeof _hidden_string);
+}

@@ -29,6 +29,8 @@ uint32_t free_memory();            // bytes
 //   DISK_FREE=, DISK_FREE_<drive>=      free bytes (default: the host folder's)
 //   CLUSTER_SIZE=, CLUSTER_SIZE_<drive>= bytes a cluster (default: the host's block)
 //   FLOPPIES=           diskette drive count (default: the A and B folders present)
+//   CLOCK_RATE=1, CLOCK_OFFSET=0   the timer runs that many times as fast, moved by
+//                       that many ticks (tests)
 //   DRIVE_<letter>=     host folder of a further drive (D: to Z:, or A:/B: elsewhere)
 //   ZEMSL1=             host tty behind the serial device ZEMSL1
 //   ZEMSL1_MODE=9600,N,8,1   its line settings
