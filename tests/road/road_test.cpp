@@ -87,5 +87,227 @@ TEST_F(whole_road, arithmetic) {
   for (int type : {1, 3}) check(arithmetic, type);
 }
 
+
+// Comparisons and boolean logic, as values and as the conditions of IF, WHILE
+// and REPEAT.
+const road_case logic{
+    "LOGIC",
+    "PROGRAM LOGIC\n"
+    "VAR\n"
+    "  I, N, CNT, P, Q, Z : INTEGER\n"
+    "  R : REAL\n"
+    "  B1, B2, B3, B4, B5, B6, B7 : BOOLEAN\n"
+    "BEGIN\n"
+    "  I = 3\n"
+    "  R = 2.5\n"
+    "  B1 = (I > 2) AND NOT (I = 4)\n"
+    "  B2 = (R < 2.0) OR (I <> 3)\n"
+    "  B3 = R >= 2.5\n"
+    "  B4 = B1 = B2\n"
+    "  B5 = NOT B2 AND B3\n"
+    "  B6 = B1 > B2\n"
+    "  B7 = (5 - 2 < I) OR (2.0 / 4.0 > 0.4)\n"
+    "  IF (I >= 3) AND (R <= 2.5) THEN\n"
+    "    P = 1\n"
+    "  ELSE\n"
+    "    P = 2\n"
+    "  ENDIF\n"
+    "  IF B2 OR (R > 2.5) THEN\n"
+    "    Q = 1\n"
+    "  ELSE\n"
+    "    Q = 2\n"
+    "  ENDIF\n"
+    "  IF NOT B1 THEN\n"
+    "    Z = 1\n"
+    "  ENDIF\n"
+    "  N = 0\n"
+    "  WHILE (N < 10) AND NOT (N = 7) DO\n"
+    "    N = N + 1\n"
+    "  ENDWHILE\n"
+    "  CNT = 0\n"
+    "  REPEAT\n"
+    "    CNT = CNT + 2\n"
+    "  UNTIL (CNT >= 9) OR (CNT = 4)\n"
+    "  WHILE B5 DO\n"
+    "    B5 = FALSE\n"
+    "  ENDWHILE\n"
+    "END LOGIC\n",
+    {{"I", -1, 3}, {"P", -1, 1}, {"Q", -1, 2}, {"Z", -1, int32_t(0x80000000)}, {"N", -1, 7}, {"CNT", -1, 4}},
+    {},
+    {{"B1", -1, 1}, {"B2", -1, 0}, {"B3", -1, 1}, {"B4", -1, 0}, {"B5", -1, 0}, {"B6", -1, 1}, {"B7", -1, 1}}};
+
+TEST_F(whole_road, conditions) {
+  for (int type : {1, 3}) check(logic, type);
+}
+
+// FOR loops up and down, loops that never run (two whose limit minus counter
+// overflows) and nested loops.
+const road_case loops{
+    "LOOPS",
+    "PROGRAM LOOPS\n"
+    "VAR\n"
+    "  I, J, S, T, U, V, W : INTEGER\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  FOR I = 1 TO 10 DO\n"
+    "    S = S + I\n"
+    "  ENDFOR\n"
+    "  T = 0\n"
+    "  FOR J = 10 DOWNTO 4 DO\n"
+    "    T = T * 2 + J - 3\n"
+    "  ENDFOR\n"
+    "  U = 0\n"
+    "  FOR I = 5 TO 4 DO\n"
+    "    U = 99\n"
+    "  ENDFOR\n"
+    "  FOR J = 1 DOWNTO 2 DO\n"
+    "    U = 98\n"
+    "  ENDFOR\n"
+    "  FOR I = 2147483647 TO -5 DO\n"
+    "    U = 97\n"
+    "  ENDFOR\n"
+    "  FOR J = -2147483647 DOWNTO 5 DO\n"
+    "    U = 96\n"
+    "  ENDFOR\n"
+    "  V = 0\n"
+    "  FOR I = -2147483647 TO -2147483645 DO\n"
+    "    V = V + 1\n"
+    "  ENDFOR\n"
+    "  W = 0\n"
+    "  FOR I = 1 TO 3 DO\n"
+    "    FOR J = I DOWNTO 1 DO\n"
+    "      W = W + 10 * I + J\n"
+    "    ENDFOR\n"
+    "  ENDFOR\n"
+    "END LOOPS\n",
+    {{"S", -1, 55}, {"T", -1, 769}, {"U", -1, 0},
+     {"V", -1, 3}, {"W", -1, 11 + 21 + 22 + 31 + 32 + 33}, {"I", -1, 4}, {"J", -1, 0}},
+    {},
+    {}};
+
+TEST_F(whole_road, for_loops) {
+  for (int type : {1, 3}) check(loops, type);
+}
+
+// Arrays through INDEX: targets whose index is itself indexed, elements of
+// every type in expressions, a whole-array assignment, a CONST bound.
+const road_case arrays{
+    "ARRS",
+    "PROGRAM ARRS\n"
+    "CONST\n"
+    "  N = 5\n"
+    "VAR\n"
+    "  A : ARRAY [N] OF INTEGER\n"
+    "  R : ARRAY [3] OF REAL\n"
+    "  L : ARRAY [4] OF BOOLEAN\n"
+    "  C : ARRAY [N] OF INTEGER\n"
+    "  I, S : INTEGER\n"
+    "  X : REAL\n"
+    "BEGIN\n"
+    "  FOR I = 0 TO N DO\n"
+    "    A[I] = I * I\n"
+    "  ENDFOR\n"
+    "  A[A[2]] = 100\n"
+    "  S = A[1] + A[3] * 2 - A[N - 5]\n"
+    "  R[0] = 1.5\n"
+    "  R[3] = R[0] * 2.0 + A[2]\n"
+    "  X = R[3] - R[0]\n"
+    "  L[1] = A[1] < A[2]\n"
+    "  L[4] = NOT L[1]\n"
+    "  L[0] = TRUE\n"
+    "  C = A\n"
+    "  C[0] = -1\n"
+    "END ARRS\n",
+    {{"A", -1, 5 + 1024}, {"A", 0, 0}, {"A", 1, 1}, {"A", 3, 9}, {"A", 4, 100}, {"A", 5, 25}, {"S", -1, 19},
+     {"C", 0, -1}, {"C", 4, 100}, {"C", 5, 25}, {"I", -1, 6}},
+    {{"R", 0, 1.5f}, {"R", 3, 7.0f}, {"X", -1, 5.5f}},
+    {{"L", 0, 1}, {"L", 1, 1}, {"L", 4, 0}}};
+
+TEST_F(whole_road, arrays) {
+  for (int type : {1, 3}) check(arrays, type);
+}
+
+// User functions and procedures: arguments by value and by reference, REAL
+// parameters given INTEGER values, RETURN values of every scalar type,
+// recursion, a call beside a live temporary, a parameterless procedure.
+const road_case calls{
+    "CALLS",
+    "PROGRAM CALLS\n"
+    "VAR\n"
+    "  A, B, C, D, E, F, G, H, K : INTEGER\n"
+    "  R, S : REAL\n"
+    "  OK, YES : BOOLEAN\n"
+    "ROUTINE SQUARE (X : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (X * X)\n"
+    "END SQUARE\n"
+    "ROUTINE BUMP (Y : INTEGER)\n"
+    "BEGIN\n"
+    "  Y = Y + 1\n"
+    "END BUMP\n"
+    "ROUTINE SWAP (P, Q : INTEGER)\n"
+    "VAR T : INTEGER\n"
+    "BEGIN\n"
+    "  T = P\n"
+    "  P = Q\n"
+    "  Q = T\n"
+    "END SWAP\n"
+    "ROUTINE HALF (V : REAL) : REAL\n"
+    "BEGIN\n"
+    "  RETURN (V / 2.0)\n"
+    "END HALF\n"
+    "ROUTINE FACT (N : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  IF N <= 1 THEN\n"
+    "    RETURN (1)\n"
+    "  ENDIF\n"
+    "  RETURN (N * FACT(N - 1))\n"
+    "END FACT\n"
+    "ROUTINE POSITIVE (Z : INTEGER) : BOOLEAN\n"
+    "BEGIN\n"
+    "  RETURN (Z > 0)\n"
+    "END POSITIVE\n"
+    "ROUTINE NOTHING\n"
+    "BEGIN\n"
+    "  H = 42\n"
+    "END NOTHING\n"
+    "ROUTINE SUM3 (U, V, W : INTEGER) : INTEGER\n"
+    "VAR LOC : INTEGER\n"
+    "  FLAG : BOOLEAN\n"
+    "BEGIN\n"
+    "  FLAG = U < V\n"
+    "  LOC = U - V - W\n"
+    "  IF FLAG THEN\n"
+    "    LOC = LOC * 10\n"
+    "  ENDIF\n"
+    "  RETURN (LOC)\n"
+    "END SUM3\n"
+    "BEGIN\n"
+    "  A = 3\n"
+    "  B = SQUARE(A) + 1\n"
+    "  D = A * 5 - SQUARE(2)\n"
+    "  C = FACT(5)\n"
+    "  BUMP(A)\n"
+    "  E = 7\n"
+    "  BUMP(E + 0)\n"
+    "  F = 1\n"
+    "  G = 2\n"
+    "  SWAP(F, G)\n"
+    "  R = HALF(5)\n"
+    "  S = HALF(R)\n"
+    "  OK = POSITIVE(A - 10)\n"
+    "  YES = POSITIVE(SQUARE(A))\n"
+    "  NOTHING\n"
+    "  K = SUM3(1, 2, 3) - SUM3(9, 2, 3)\n"
+    "END CALLS\n",
+    {{"A", -1, 4}, {"B", -1, 10}, {"C", -1, 120}, {"D", -1, 11}, {"E", -1, 7}, {"F", -1, 2}, {"G", -1, 1},
+     {"H", -1, 42}, {"K", -1, -40 - 4}},
+    {{"R", -1, 2.5f}, {"S", -1, 1.25f}},
+    {{"OK", -1, 0}, {"YES", -1, 1}}};
+
+TEST_F(whole_road, routines) {
+  for (int type : {1, 3}) check(calls, type);
+}
+
 }  // namespace
 }  // namespace road
