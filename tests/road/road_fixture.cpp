@@ -135,6 +135,10 @@ object compiler::build(int type, const std::string& base, const std::string& sou
   size_t at = o.summary.find("Program Steps:");
   if (at != std::string::npos) o.steps = std::atoi(o.summary.c_str() + at + 14);
   EXPECT_EQ(o.control_type, type);
+  if (const char* dump = std::getenv("ROAD_DUMP")) {   // for a look at the code: a folder
+    std::ofstream(fs::path(dump) / (base + std::to_string(type) + ".code"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(o.code.data()), std::streamsize(o.code.size()));
+  }
   return o;
 }
 

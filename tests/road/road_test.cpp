@@ -1,6 +1,6 @@
 // KPX programs through GRVORCM1 and GRVORCM2 as the coordinator runs them; the
 // object is linted and run in the 68000 guest, and its data area compared.
-#include <cmath>
+#include <algorithm>
 
 #include "road_fixture.h"
 
@@ -37,6 +37,10 @@ struct whole_road : compiler {
     SCOPED_TRACE(std::string(c.base) + " on control type " + std::to_string(type));
     object o = build(type, c.base, c.source, more);
     if (o.code.empty()) return;
+    if (std::find(more.begin(), more.end(), "-d") != more.end()) {
+      EXPECT_TRUE(o.debug);
+      EXPECT_GT(o.steps, 0);
+    }
     lint(o);
     int status = 0;
     if (!run(o, status)) GTEST_SKIP() << "no 68000 guest";
@@ -307,6 +311,137 @@ const road_case calls{
 
 TEST_F(whole_road, routines) {
   for (int type : {1, 3}) check(calls, type);
+}
+
+// Expressions deep enough to spill registers, calls inside arguments, array
+// and BOOLEAN parameters, local arrays, GOTO, REAL loop conditions.
+const road_case pressure{
+    "DEEP",
+    "PROGRAM DEEP\n"
+    "VAR\n"
+    "  A, B, C, D, E, F, G, H, M, N, P, Q, T : INTEGER\n"
+    "  V : ARRAY [3] OF INTEGER\n"
+    "  X, Y : REAL\n"
+    "  FLAG : BOOLEAN\n"
+    "ROUTINE TOTAL (ARR : ARRAY OF INTEGER; LAST : INTEGER) : INTEGER\n"
+    "VAR I, ACC : INTEGER\n"
+    "BEGIN\n"
+    "  ACC = 0\n"
+    "  FOR I = 0 TO LAST DO\n"
+    "    ACC = ACC + ARR[I]\n"
+    "  ENDFOR\n"
+    "  RETURN (ACC)\n"
+    "END TOTAL\n"
+    "ROUTINE PICK (WHICH : BOOLEAN; IFTRUE, IFFALSE : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  IF WHICH THEN\n"
+    "    RETURN (IFTRUE)\n"
+    "  ENDIF\n"
+    "  RETURN (IFFALSE)\n"
+    "END PICK\n"
+    "ROUTINE LOCALS (N : INTEGER) : INTEGER\n"
+    "VAR W : ARRAY [4] OF INTEGER\n"
+    "  K, R : INTEGER\n"
+    "BEGIN\n"
+    "  FOR K = 0 TO 4 DO\n"
+    "    W[K] = K + N\n"
+    "  ENDFOR\n"
+    "  R = TOTAL(W, 4)\n"
+    "  RETURN (R)\n"
+    "END LOCALS\n"
+    "ROUTINE ADD (L, R : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (L + R)\n"
+    "END ADD\n"
+    "BEGIN\n"
+    "  A = 1\n"
+    "  B = 2\n"
+    "  C = 3\n"
+    "  D = 4\n"
+    "  E = 5\n"
+    "  F = 6\n"
+    "  FLAG = FALSE\n"
+    "  G = (A + (B + (C + (D + (E + (F + (A - B) * C) - D) * E) - F) * A) - B) - (C - (D - (E - F)))\n"
+    "  H = (A - B) - ((C - D) - ((E - F) - ((A - C) - ((B - D) - ((C - E) - ((D - F) - (A - F)))))))\n"
+    "  N = (A - B) - ((C - D) * ((E - F) - ADD((A - C) - B, ADD(B - D, (C - E) - ADD(D - F, A * F)))))\n"
+    "  M = (A - B) * (C - D) * (E - F) * (A + B + C + D + E + F) - ADD(A, B) * ADD(C, ADD(D, E))\n"
+    "  V[0] = 10\n"
+    "  V[1] = 20\n"
+    "  V[2] = 30\n"
+    "  V[3] = 40\n"
+    "  P = TOTAL(V, 3) - TOTAL(V, 1) * 2\n"
+    "  Q = PICK(A < B, 11, 22) * 100 + PICK(FLAG, 1, 2) + LOCALS(10)\n"
+    "  X = 0.0\n"
+    "  T = 0\n"
+    "  WHILE X < 1.0 DO\n"
+    "    X = X + 0.25\n"
+    "    T = T + 1\n"
+    "    IF T > 2 THEN\n"
+    "      GOTO DONE\n"
+    "    ENDIF\n"
+    "  ENDWHILE\n"
+    "  T = -1\n"
+    "DONE::\n"
+    "  Y = X * 4 - T\n"
+    "END DEEP\n",
+    {{"G", -1, 1 + (2 + (3 + (4 + (5 + (6 + (1 - 2) * 3) - 4) * 5) - 6) * 1) - 2 - (3 - (4 - (5 - 6)))},
+     {"H", -1, 4},
+     {"N", -1, 10},
+     {"M", -1, (-1) * (-1) * (-1) * 21 - 3 * 12},
+     {"P", -1, 100 - 60},
+     {"Q", -1, 1100 + 2 + 60},
+     {"T", -1, 3}},
+    {{"X", -1, 0.75f}, {"Y", -1, 0.0f}},
+    {{"FLAG", -1, 0}}};
+
+TEST_F(whole_road, register_pressure_and_parameters) {
+  for (int type : {1, 3}) check(pressure, type);
+}
+
+// With -d every statement line is a program step (two statements on a line
+// make one; a FOR's is taken inside its loop); the code runs as without. With
+// -l pass 2 appends its summary to pass 1's listing.
+const char* stepped =
+    "PROGRAM STEPS\n"
+    "VAR\n"
+    "  I, S : INTEGER\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  FOR I = 1 TO 3 DO\n"
+    "    S = S + I\n"
+    "  ENDFOR\n"
+    "  S = S * 2; I = 0\n"
+    "END STEPS\n";
+
+TEST_F(whole_road, step_marks_and_the_listing) {
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    object o = build(type, "STEPS", stepped, {"-d"}, true);
+    EXPECT_TRUE(o.debug);
+    EXPECT_EQ(o.steps, 4) << o.summary;
+    lint(o);
+    std::string listing = read("STEPS.LIS");
+    for (const char* line : {"    5*      S = 0", "    6*      FOR I = 1 TO 3 DO", "    7*        S = S + I",
+                             "    8       ENDFOR", "    9*      S = S * 2; I = 0"})
+      EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    size_t pass1_end = listing.find("Total number of errors:    0");
+    size_t pass2 = listing.find("Program Name:\tSTEPS \r\n\r\nNumber of Symbols:       3 \r\nProgram Steps:           4 \r\n");
+    EXPECT_NE(pass2, std::string::npos) << listing;
+    EXPECT_LT(pass1_end, pass2);
+    EXPECT_EQ(listing.substr(listing.size() - 36), "\r\nCompile Completed Without Errors\r\n");
+    int status = 0;
+    if (run(o, status)) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(long_of(o, "S"), 12);
+    }
+  }
+}
+
+// Step marks everywhere: in routines, loops and conditions, beside live
+// temporaries; the results are those of the runs without.
+TEST_F(whole_road, every_program_with_step_marks) {
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure})
+    for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
 }  // namespace
