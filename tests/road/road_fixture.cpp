@@ -170,7 +170,7 @@ bool parse_object(const std::vector<uint8_t>& file, object& o) {
 
 bool run(object& o, int& status) {
 #ifdef RUN68K
-  status = run_guest(o.code, o.data);
+  status = run_guest(o.code, o.data, o.control_type);
   return true;
 #else
   (void)o;

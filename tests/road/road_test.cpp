@@ -1,6 +1,8 @@
 // KPX programs through GRVORCM1 and GRVORCM2 as the coordinator runs them; the
 // object is linted and run in the 68000 guest, and its data area compared.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "road_fixture.h"
 
@@ -442,6 +444,201 @@ TEST_F(whole_road, step_marks_and_the_listing) {
 TEST_F(whole_road, every_program_with_step_marks) {
   for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure})
     for (int type : {1, 3}) check(*c, type, {"-d"});
+}
+
+// Motion programs: they need the control's run time, so they are compiled
+// through both passes and linted, not run.
+const char* motion_type1 =
+    "PROGRAM MOTION\n"
+    "VAR\n"
+    "  P, Q : POSITION\n"
+    "  I, J : INTEGER\n"
+    "  R : REAL\n"
+    "  B : BOOLEAN\n"
+    "  A : ARRAY [3] OF INTEGER\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  J = 0\n"
+    "  P = {1.5}\n"
+    "  Q = P\n"
+    "  $SPEED = 10.0\n"
+    "  R = $SPEED * 2\n"
+    "  $TIMER = 5\n"
+    "  WITH $SPEED = 2.0, $ACCEL = R MOVE TO P NOWAIT, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 1, SERVICE, CANCEL\n"
+    "    UNTIL AT POSITION P THEN STOP\n"
+    "  ENDMOVE\n"
+    "  MOVE BY Q\n"
+    "  MOVE AT SPEED R\n"
+    "  WHEN FIN [3] - DO HOLD\n"
+    "  ENDWHEN\n"
+    "  CONDITION [1] :\n"
+    "    WHEN I > 2 DO DISABLE CONDITION [1]\n"
+    "    WHEN DIN [A[1]] + DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  ENABLE CONDITION [1]\n"
+    "  WAIT FOR DIN [4] + OR EVENT [1] AND NOT DIN [5]\n"
+    "  B = DIN [6]\n"
+    "  DOUT [2] = B\n"
+    "  FOUT [1] = NOT FIN [2]\n"
+    "  DELAY 100\n"
+    "  SIGNAL EVENT [3]\n"
+    "  IF UNINIT(R) OR UNINIT(A[2]) THEN\n"
+    "    R = ABS(-1.5) + SQRT(4.0)\n"
+    "  ENDIF\n"
+    "  I = TRUNC((R)) + ROUND(2.5)\n"
+    "  RATIO\n"
+    "  ENDRATIO AND CONTINUE\n"
+    "  PURGE CONDITION [1]\n"
+    "  RESUME\n"
+    "  UNHOLD\n"
+    "END MOTION\n";
+
+const char* motion_type3 =
+    "PROGRAM MOTION\n"
+    "VAR\n"
+    "  P, Q : POSITION\n"
+    "  PTH : PATH\n"
+    "  I, J : INTEGER\n"
+    "  R : REAL\n"
+    "  B : BOOLEAN\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "ROUTINE MID (X, Y : POSITION) : POSITION\n"
+    "BEGIN\n"
+    "  RETURN (X)\n"
+    "END MID\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  P = {1.0, 2.5}\n"
+    "  Q = MID(P, P)\n"
+    "  $SPEED = 10.0\n"
+    "  AXIS1.$SPEED = $SPEED / 2\n"
+    "  WITH $SPEED = 2.0 MOVE TO P VIA Q FULL CBC_DISABLE, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 1, CANCEL ALL\n"
+    "    UNTIL AT POSITION Q THEN STOP ALL\n"
+    "  ENDMOVE\n"
+    "  MOVE TO P CENTER Q CW FULL\n"
+    "  MOVE ALONG PTH [1 .. 3], WHEN AT NODE [2] DO RESTORE\n"
+    "  ENDMOVE\n"
+    "  MOVE ALONG PTH [I]\n"
+    "  P = PTH [2]\n"
+    "  PTH [1] = Q\n"
+    "  COMOVE\n"
+    "    MOVE AXIS1 TO P\n"
+    "    WITH AXIS2.$SPEED = 2.0 MOVE AXIS2 BY Q\n"
+    "  ENDCOMOVE NOWAIT\n"
+    "  WHEN FIN [3] - DO HOLD ALL\n"
+    "  ENDWHEN\n"
+    "  CONDITION [2] :\n"
+    "    WHEN ERROR [*] DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  WAIT FOR DIN [4] + OR ERROR [*] AND NOT DIN [5]\n"
+    "  MONITOR ALL\n"
+    "  ENDMONITOR ALL\n"
+    "  RESUME ALL\n"
+    "END MOTION\n";
+
+TEST_F(whole_road, motion_programs_compile_and_pass_the_lint) {
+  for (int debug = 0; debug < 2; ++debug) {
+    SCOPED_TRACE(debug ? "-d" : "");
+    std::vector<std::string> more;
+    if (debug) more.push_back("-d");
+    for (auto [type, text] : {std::pair{1, motion_type1}, std::pair{3, motion_type3}}) {
+      SCOPED_TRACE(type);
+      object o = build(type, "MOTION", text, more);
+      if (debug) {
+        EXPECT_GT(o.steps, 10);
+      }
+      lint(o);
+    }
+  }
+}
+
+// Every expression operator once, with operands of every kind (literal,
+// constant, global, parameter, local, element) where the code differs.
+const road_case operators{
+    "OPS",
+    "PROGRAM OPS\n"
+    "CONST\n"
+    "  ZERO = 0.0\n"
+    "VAR\n"
+    "  I, J, K, NI, AI, OI, PL, NG : INTEGER\n"
+    "  X, Y, Z, RA, RS, RM, RD, NZ, NR, ID : REAL\n"
+    "  C : ARRAY [12] OF BOOLEAN\n"
+    "  E : ARRAY [6] OF BOOLEAN\n"
+    "  T, F, BA, BO, BN : BOOLEAN\n"
+    "ROUTINE CMP (P : INTEGER; Q : REAL) : INTEGER\n"
+    "VAR L : INTEGER\n"
+    "  M : REAL\n"
+    "BEGIN\n"
+    "  L = P\n"
+    "  M = Q\n"
+    "  C[0] = L = 7\n"
+    "  C[1] = L <> 7\n"
+    "  C[2] = P > 7\n"
+    "  C[3] = P >= 7\n"
+    "  C[4] = 6 < P\n"
+    "  C[5] = L <= 6\n"
+    "  C[6] = M = Q\n"
+    "  C[7] = M <> 2.5\n"
+    "  C[8] = Q > M\n"
+    "  C[9] = Q >= M\n"
+    "  C[10] = M < P\n"
+    "  C[11] = P <= M\n"
+    "  C[12] = L = M\n"
+    "  RETURN (P - L)\n"
+    "END CMP\n"
+    "BEGIN\n"
+    "  I = 12\n"
+    "  J = 10\n"
+    "  X = 2.5\n"
+    "  Y = 4.0\n"
+    "  Z = ZERO\n"
+    "  K = CMP(7, X)\n"
+    "  NI = NOT J\n"
+    "  AI = I AND J\n"
+    "  OI = I OR 3\n"
+    "  PL = +J\n"
+    "  NG = -I\n"
+    "  RA = X + Y\n"
+    "  RS = X - Y\n"
+    "  RM = X * Y\n"
+    "  RD = X / Y\n"
+    "  NZ = -Z\n"
+    "  NR = -X\n"
+    "  ID = I / J\n"
+    "  T = TRUE\n"
+    "  F = FALSE\n"
+    "  BA = T AND F\n"
+    "  BO = F OR T\n"
+    "  BN = NOT F\n"
+    "  E[0] = T = F\n"
+    "  E[1] = T <> F\n"
+    "  E[2] = T > F\n"
+    "  E[3] = F >= T\n"
+    "  E[4] = F < T\n"
+    "  E[5] = T <= T\n"
+    "  E[6] = (X < Y) = (I > J)\n"
+    "END OPS\n",
+    {{"K", -1, 0}, {"NI", -1, ~10}, {"AI", -1, 8}, {"OI", -1, 15}, {"PL", -1, 10}, {"NG", -1, -12},
+     {"NZ", -1, 0}},  // -0.0 would be 0x80000000
+    {{"RA", -1, 6.5f}, {"RS", -1, -1.5f}, {"RM", -1, 10.0f}, {"RD", -1, 0.625f}, {"NR", -1, -2.5f},
+     {"ID", -1, 1.2f}},
+    {{"C", 0, 1}, {"C", 1, 0}, {"C", 2, 0}, {"C", 3, 1}, {"C", 4, 1}, {"C", 5, 0}, {"C", 6, 1}, {"C", 7, 0},
+     {"C", 8, 0}, {"C", 9, 1}, {"C", 10, 1}, {"C", 11, 0}, {"C", 12, 0}, {"BA", -1, 0}, {"BO", -1, 1},
+     {"BN", -1, 1}, {"E", 0, 0}, {"E", 1, 1}, {"E", 2, 1}, {"E", 3, 0}, {"E", 4, 1}, {"E", 5, 1}, {"E", 6, 1}}};
+
+TEST_F(whole_road, every_expression_operator) {
+  for (int type : {1, 3}) {
+    check(operators, type);
+  }
 }
 
 }  // namespace
