@@ -439,13 +439,6 @@ TEST_F(whole_road, step_marks_and_the_listing) {
   }
 }
 
-// Step marks everywhere: in routines, loops and conditions, beside live
-// temporaries; the results are those of the runs without.
-TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure})
-    for (int type : {1, 3}) check(*c, type, {"-d"});
-}
-
 // Motion programs: they need the control's run time, so they are compiled
 // through both passes and linted, not run.
 const char* motion_type1 =
@@ -639,6 +632,148 @@ TEST_F(whole_road, every_expression_operator) {
   for (int type : {1, 3}) {
     check(operators, type);
   }
+}
+
+// POSITION values: literals through POS, copies, parameters, locals and
+// results; on control type 3 with the axis mask in front, on type 1 one value.
+std::string positions_source(int type) {
+  auto pos = [&](const char* a, const char* b) {
+    return type == 3 ? std::string("{") + a + ", " + b + "}" : std::string("{") + a + "}";
+  };
+  return "PROGRAM POSN\n"
+         "VAR\n"
+         "  P, Q, S, U : POSITION\n"
+         "  R, W : REAL\n"
+         "  B1, B2 : BOOLEAN\n"
+         "ROUTINE SAME (X : POSITION) : POSITION\n"
+         "VAR L : POSITION\n"
+         "BEGIN\n"
+         "  L = X\n"
+         "  RETURN (L)\n"
+         "END SAME\n"
+         "ROUTINE SETIT (Y : POSITION; V : REAL)\n"
+         "BEGIN\n"
+         "  Y = " + pos("V", "V * 2") + "\n"
+         "END SETIT\n"
+         "BEGIN\n"
+         "  B1 = UNINIT(P)\n"
+         "  R = 2.5\n"
+         "  P = " + pos("R", "1.0") + "\n"
+         "  Q = SAME(P)\n"
+         "  SETIT(S, 3)\n"
+         "  U = SAME(" + pos("4.0", "-R") + ")\n"
+         "  B2 = UNINIT(S)\n"
+         "  LATER(W, 4)\n"
+         "END POSN\n"
+         "ROUTINE LATER (A : REAL; N : REAL)\n"
+         "BEGIN\n"
+         "  A = N / 8\n"
+         "END LATER\n";
+}
+
+TEST_F(whole_road, positions) {
+  for (int type : {1, 3}) {
+    std::string text = positions_source(type);
+    // On type 3 element k is axis k of the default object (mask 3), on type 1 the value.
+    int at = type == 3 ? 0 : -1;
+    road_case c{"POSN", text.c_str(), {},
+                {{"P", at, 2.5f}, {"Q", at, 2.5f}, {"S", at, 3.0f}, {"U", at, 4.0f}, {"W", -1, 0.5f}},
+                {{"B1", -1, 1}, {"B2", -1, 0}}};
+    if (type == 3) {
+      c.longs = {{"P", -1, 3}, {"Q", -1, 3}, {"S", -1, 3}, {"U", -1, 3}};
+      c.reals.insert(c.reals.end(), {{"P", 1, 1.0f}, {"Q", 1, 1.0f}, {"S", 1, 6.0f}, {"U", 1, -2.5f}});
+    }
+    check(c, type);
+  }
+}
+
+// Recursion whose results wait in slots across the second call, a FOR whose
+// counter is a parameter (by reference) and whose limit is a call made once,
+// a WHILE whose condition calls a function.
+const road_case recursion{
+    "RECUR",
+    "PROGRAM RECUR\n"
+    "VAR\n"
+    "  I, J, K, N, M, F : INTEGER\n"
+    "  R : REAL\n"
+    "ROUTINE FIB (N : INTEGER) : INTEGER\n"
+    "VAR T : INTEGER\n"
+    "BEGIN\n"
+    "  IF N < 2 THEN\n"
+    "    RETURN (N)\n"
+    "  ENDIF\n"
+    "  T = 1 + FIB(N - 1) + FIB(N - 2) - 1\n"
+    "  RETURN (T)\n"
+    "END FIB\n"
+    "ROUTINE LOOP (P : INTEGER) : INTEGER\n"
+    "VAR S : INTEGER\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  FOR P = 1 TO FIB(5) DO\n"
+    "    S = S + P\n"
+    "  ENDFOR\n"
+    "  RETURN (S)\n"
+    "END LOOP\n"
+    "ROUTINE HALF (X : REAL) : REAL\n"
+    "BEGIN\n"
+    "  RETURN (X / 2)\n"
+    "END HALF\n"
+    "BEGIN\n"
+    "  F = FIB(10)\n"
+    "  N = 0\n"
+    "  M = LOOP(N)\n"
+    "  K = 0\n"
+    "  J = 3\n"
+    "  FOR I = 1 TO J DO\n"
+    "    J = 10\n"
+    "    K = K + 1\n"
+    "  ENDFOR\n"
+    "  R = 1.0\n"
+    "  WHILE HALF(R) < 100.0 DO\n"
+    "    R = R * 3\n"
+    "  ENDWHILE\n"
+    "END RECUR\n"
+    ,
+    {{"F", -1, 55}, {"M", -1, 15}, {"N", -1, 6}, {"K", -1, 3}, {"I", -1, 4}},
+    {{"R", -1, 243.0f}},
+    {}};
+
+TEST_F(whole_road, recursion_and_loops_in_routines) {
+  for (int type : {1, 3}) check(recursion, type);
+}
+
+// Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
+// difference of exactly 0x80000000, the pattern of an unset value.
+TEST_F(whole_road, integer_overflow_traps) {
+  struct overflow {
+    const char* statement;
+    int status;   // of the guest: 2 trapped, 0 ran to the end
+  };
+  const overflow cases[] = {
+      {"J = I + 1", 2},
+      {"J = -I - 2", 2},
+      {"J = -I - 1", 2},
+      {"J = -I + (0 - 1)", 0},   // ADD_INT lets the pattern through
+      {"J = I - 1", 0},
+      {"FOR J = I - 1 TO I DO\n  ENDFOR", 2},   // the counter steps past MAXINT
+  };
+  for (const overflow& c : cases) {
+    SCOPED_TRACE(c.statement);
+    object o = build(1, "OVER", std::string("PROGRAM OVER\nVAR I, J : INTEGER\nBEGIN\n  I = MAXINT\n  ") +
+                                    c.statement + "\nEND OVER\n");
+    if (o.code.empty()) continue;
+    lint(o);
+    int status = 0;
+    if (!run(o, status)) GTEST_SKIP() << "no 68000 guest";
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+// Step marks everywhere: in routines, loops and conditions, beside live
+// temporaries; the results are those of the runs without.
+TEST_F(whole_road, every_program_with_step_marks) {
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion})
+    for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
 }  // namespace
