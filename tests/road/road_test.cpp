@@ -769,6 +769,43 @@ TEST_F(whole_road, integer_overflow_traps) {
   }
 }
 
+// User functions inside the argument lists of built-ins: the arguments pushed
+// before the call wait on the system stack while the call goes through the
+// executive.
+TEST_F(whole_road, user_calls_inside_built_in_calls) {
+  for (int type : {1, 3}) {
+    std::string text = std::string("PROGRAM INNER\n"
+                                   "VAR\n"
+                                   "  P : POSITION\n"
+                                   "  I, N : INTEGER\n"
+                                   "  R : REAL\n"
+                                   "ROUTINE HALF (X : REAL) : REAL\n"
+                                   "BEGIN\n"
+                                   "  N = N + 1\n"
+                                   "  RETURN (X / 2)\n"
+                                   "END HALF\n"
+                                   "ROUTINE POSITIVE (Z : REAL) : BOOLEAN\n"
+                                   "BEGIN\n"
+                                   "  N = N + 10\n"
+                                   "  RETURN (Z > 0.0)\n"
+                                   "END POSITIVE\n"
+                                   "BEGIN\n"
+                                   "  N = 0\n"
+                                   "  R = 3.0\n"
+                                   "  I = 2\n") +
+                       (type == 3 ? "  P = {R, HALF(R)}\n" : "  P = {HALF(R)}\n") +
+                       "  DOUT [I] = POSITIVE(HALF(R))\n"
+                       "  I = TRUNC(HALF(R) * 4)\n"
+                       "END INNER\n";
+    road_case c{"INNER", text.c_str(), {{"N", -1, 1 + 11 + 1}, {"I", -1, 6}}, {}, {}};
+    if (type == 3)
+      c.reals = {{"P", 0, 3.0f}, {"P", 1, 1.5f}};
+    else
+      c.reals = {{"P", -1, 1.5f}};
+    check(c, type);
+  }
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {

@@ -121,6 +121,8 @@ static void builtin(greg_t* g, uint16_t r) {
         *result = *a == UNINIT;
       }
       break;
+    case 12: case 15:   /* DOUT$O, FOUT$O: procedures, no port here */
+      break;
     case 20: x = as_real(*a); *(uint32_t*)result = real_bits(x < 0 ? -x : x); break;
     case 24: *(int32_t*)result = (int32_t)as_real(*a); break;
     case 25: x = as_real(*a); *(int32_t*)result = (int32_t)(x < 0 ? x - 0.5f : x + 0.5f); break;
