@@ -769,6 +769,42 @@ TEST_F(whole_road, integer_overflow_traps) {
   }
 }
 
+// Built-in functions and port tests beside values that live in D0 (a run-time
+// product) and in other registers. The guest's input ports with an odd
+// number are on.
+const road_case builtins{
+    "BUILTIN",
+    "PROGRAM BUILTIN\n"
+    "VAR\n"
+    "  A, B, I, J, K : INTEGER\n"
+    "  R, X, Y : REAL\n"
+    "  B1, B2, B3 : BOOLEAN\n"
+    "ROUTINE HALF (Z : REAL) : REAL\n"
+    "BEGIN\n"
+    "  RETURN (Z / 2)\n"
+    "END HALF\n"
+    "BEGIN\n"
+    "  A = 3\n"
+    "  B = 4\n"
+    "  R = 2.5\n"
+    "  X = 1.5\n"
+    "  I = A * B + TRUNC((R))\n"
+    "  J = A * B - TRUNC(HALF(R) * A * B)\n"
+    "  Y = X * R + HALF(X * R)\n"
+    "  B1 = (A * B > 3) AND DIN [3]\n"
+    "  B2 = DIN [A * B] OR (A * B < 0)\n"
+    "  B3 = DIN [1] AND DIN [2]\n"
+    "  K = A MOD B * (A DIV B + A * B)\n"
+    "END BUILTIN\n"
+    ,
+    {{"I", -1, 14}, {"J", -1, -3}, {"K", -1, 36}},
+    {{"Y", -1, 5.625f}},
+    {{"B1", -1, 1}, {"B2", -1, 0}, {"B3", -1, 0}}};
+
+TEST_F(whole_road, built_ins_and_ports_beside_live_values) {
+  for (int type : {1, 3}) check(builtins, type);
+}
+
 // User functions inside the argument lists of built-ins: the arguments pushed
 // before the call wait on the system stack while the call goes through the
 // executive.
@@ -809,7 +845,7 @@ TEST_F(whole_road, user_calls_inside_built_in_calls) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 

@@ -61,6 +61,9 @@ static void routine(greg_t* g, uint16_t r) {
     case 48: g[R_D0] = as_real(a) <= as_real(b); break;
     case 52: g[R_D0] = as_real(a) == as_real(b); break;
     case 56: g[R_D0] = as_real(a) != as_real(b); break;
+    case 10: case 11: case 13: case 14:   /* DIN$I DOUT$I FIN$I FOUT$I: odd ports are on */
+      g[R_D0] = a & 1;
+      break;
     case 132: break;
     case 136:
       for (uint32_t i = 1; i <= (uint32_t)g[R_D6]; ++i) *(uint32_t*)(uintptr_t)(g[R_A4] - 4 * i) = UNINIT;
