@@ -769,6 +769,75 @@ TEST_F(whole_road, integer_overflow_traps) {
   }
 }
 
+// BOOLEAN and REAL arrays as parameters and locals, an indexed target whose
+// value reads another element, whole-array assignment of parameters, UNINIT,
+// REAL constants (PI from the system files) and a REAL function returning an
+// INTEGER value.
+const road_case arrays_in_routines{
+    "ARRAYS2",
+    "PROGRAM ARRAYS2\n"
+    "CONST\n"
+    "  M = -0.5\n"
+    "  LIM = 3\n"
+    "VAR\n"
+    "  A : ARRAY [LIM] OF INTEGER\n"
+    "  R : ARRAY [LIM] OF REAL\n"
+    "  F : ARRAY [5] OF BOOLEAN\n"
+    "  G : ARRAY [5] OF BOOLEAN\n"
+    "  I, N : INTEGER\n"
+    "  X, Y, Z, ONE : REAL\n"
+    "  U1, U2 : BOOLEAN\n"
+    "ROUTINE FLIP (BS : ARRAY OF BOOLEAN; K : INTEGER)\n"
+    "VAR LB : ARRAY [2] OF BOOLEAN\n"
+    "  LR : ARRAY [2] OF REAL\n"
+    "  T : BOOLEAN\n"
+    "BEGIN\n"
+    "  LB[0] = BS[K]\n"
+    "  LB[1] = NOT LB[0]\n"
+    "  LR[2] = K\n"
+    "  BS[K] = LB[1]\n"
+    "  T = LB[1] AND (LR[2] > 0.0)\n"
+    "  BS[K + 1] = T\n"
+    "END FLIP\n"
+    "ROUTINE ONEF : REAL\n"
+    "BEGIN\n"
+    "  RETURN (1)\n"
+    "END ONEF\n"
+    "ROUTINE COPYIN (D : ARRAY OF BOOLEAN; S : ARRAY OF BOOLEAN)\n"
+    "BEGIN\n"
+    "  D = S\n"
+    "END COPYIN\n"
+    "BEGIN\n"
+    "  FOR I = 0 TO LIM DO\n"
+    "    A[I] = I + 1\n"
+    "    R[I] = A[I]\n"
+    "  ENDFOR\n"
+    "  I = 1\n"
+    "  R[I + 1] = A[I] * 2 + R[I + 2]\n"
+    "  X = M * 2\n"
+    "  Y = PI\n"
+    "  Z = 1.5E3\n"
+    "  ONE = ONEF\n"
+    "  U1 = UNINIT(N)\n"
+    "  IF UNINIT(N) AND NOT UNINIT(I) THEN\n"
+    "    N = 5\n"
+    "  ENDIF\n"
+    "  F[2] = TRUE\n"
+    "  FLIP(F, 2)\n"
+    "  COPYIN(G, F)\n"
+    "  U2 = UNINIT(G[0])\n"
+    "END ARRAYS2\n"
+    ,
+    {{"A", 3, 4}, {"N", -1, 5}, {"F", -1, 5}, {"G", -1, 5}},
+    {{"R", 1, 2.0f}, {"R", 2, 8.0f}, {"R", 3, 4.0f}, {"X", -1, -1.0f}, {"Y", -1, 3.14159265f},
+     {"Z", -1, 1500.0f}, {"ONE", -1, 1.0f}},
+    {{"F", 0, 0x80}, {"F", 1, 0x80}, {"F", 2, 0}, {"F", 3, 0}, {"F", 4, 0x80}, {"G", 2, 0}, {"G", 3, 0},
+     {"G", 5, 0x80}, {"U1", -1, 1}, {"U2", -1, 1}}};
+
+TEST_F(whole_road, arrays_in_routines_and_constants) {
+  for (int type : {1, 3}) check(arrays_in_routines, type);
+}
+
 // Built-in functions and port tests beside values that live in D0 (a run-time
 // product) and in other registers. The guest's input ports with an odd
 // number are on.
@@ -845,7 +914,7 @@ TEST_F(whole_road, user_calls_inside_built_in_calls) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
