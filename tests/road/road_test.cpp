@@ -838,6 +838,143 @@ TEST_F(whole_road, arrays_in_routines_and_constants) {
   for (int type : {1, 3}) check(arrays_in_routines, type);
 }
 
+// Loops inside loops, IF inside IF inside REPEAT, a GOTO to a label inside its
+// own FOR loop, procedures after the main program called before they are
+// defined, one of them recursive through a reference parameter.
+const road_case nested{
+    "NESTED",
+    "PROGRAM NESTED\n"
+    "VAR\n"
+    "  I, J, K, N, S, T, U, V : INTEGER\n"
+    "  B : BOOLEAN\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  T = 0\n"
+    "  U = 0\n"
+    "  V = 0\n"
+    "  I = 0\n"
+    "  WHILE I < 5 DO\n"
+    "    I = I + 1\n"
+    "    J = 0\n"
+    "    REPEAT\n"
+    "      J = J + 1\n"
+    "      IF J = 2 THEN\n"
+    "        S = S + 100\n"
+    "      ELSE\n"
+    "        IF (J > 2) AND (I <> 3) THEN\n"
+    "          S = S + 1\n"
+    "        ELSE\n"
+    "          S = S + 10000\n"
+    "        ENDIF\n"
+    "      ENDIF\n"
+    "    UNTIL J >= I\n"
+    "  ENDWHILE\n"
+    "  FOR K = 1 TO 3 DO\n"
+    "    N = 0\n"
+    "    WHILE N < K DO\n"
+    "      N = N + 1\n"
+    "      T = T + 1\n"
+    "    ENDWHILE\n"
+    "  ENDFOR\n"
+    "  FOR K = 1 TO 10 DO\n"
+    "    IF K = 4 THEN\n"
+    "      GOTO OUT\n"
+    "    ENDIF\n"
+    "    U = U + K\n"
+    "OUT::\n"
+    "  ENDFOR\n"
+    "  B = FALSE\n"
+    "  REPEAT\n"
+    "    V = V + 1\n"
+    "    B = V > 3\n"
+    "  UNTIL B\n"
+    "  PROC(V, 7)\n"
+    "  FORW(U)\n"
+    "END NESTED\n"
+    "ROUTINE PROC (X : INTEGER; Y : INTEGER)\n"
+    "BEGIN\n"
+    "  X = X * Y\n"
+    "END PROC\n"
+    "ROUTINE FORW (Z : INTEGER)\n"
+    "BEGIN\n"
+    "  IF Z > 0 THEN\n"
+    "    Z = Z - 1\n"
+    "    FORW(Z)\n"
+    "  ENDIF\n"
+    "END FORW\n"
+    ,
+    {{"S", -1, 10000 + 10100 + 20100 + 10102 + 10103}, {"T", -1, 6}, {"K", -1, 11}, {"V", -1, 28}, {"U", -1, 0},
+     {"I", -1, 5}, {"J", -1, 5}},
+    {},
+    {{"B", -1, 1}}};
+
+TEST_F(whole_road, nested_control_and_forward_procedures) {
+  for (int type : {1, 3}) check(nested, type);
+}
+
+// The object as the transfer programs read it: the header form of the control
+// type with the switches of pass 1, sizes that add up, the checksums.
+TEST_F(whole_road, object_headers_and_checksums) {
+  auto be32 = [](const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+  };
+  auto sum = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
+    uint32_t s = 0;
+    for (size_t i = from; i < to; ++i) s += b[i];
+    return s;
+  };
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    object o = build(type, "NESTED", nested.source, {"-d"});
+    const std::vector<uint8_t>& f = o.file;
+    ASSERT_GT(f.size(), 72u);
+    EXPECT_EQ(f[type == 3 ? 16 : 2] << 8 | f[type == 3 ? 17 : 3], 0x0102);   // the project's revision
+    if (type == 3) {
+      // -t1 -b7 -a2 -f3 -r0
+      EXPECT_EQ(f[2], 1);
+      EXPECT_EQ(f[3], 2);
+      EXPECT_EQ(be32(f, 4), 7u);
+      EXPECT_EQ(be32(f, 8), 3u);
+      EXPECT_EQ(be32(f, 12), 0u);
+      EXPECT_EQ(be32(f, 18), f.size());
+      EXPECT_EQ(std::string(f.begin() + 30, f.begin() + 34), ".qob");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[34])), "NESTED");
+      EXPECT_EQ(be32(f, 48), 72 + o.code.size());
+      EXPECT_EQ(be32(f, 64), 1u);
+      uint32_t code_end = be32(f, 48), sym_end = code_end + be32(f, 52) + be32(f, 56);
+      EXPECT_EQ(sym_end + be32(f, 60), f.size());
+      std::vector<uint8_t> h(f.begin(), f.begin() + 72);
+      std::fill(h.begin() + 22, h.begin() + 30, 0);
+      uint32_t second = sum(h, 0, 72) + sum(f, 72, code_end) + sum(f, code_end + be32(f, 52), sym_end);
+      EXPECT_EQ(be32(f, 26), second);
+      std::vector<uint8_t> g = f;
+      std::fill(g.begin() + 22, g.begin() + 26, 0);
+      EXPECT_EQ(be32(f, 22), sum(g, 0, sym_end));
+    } else {
+      EXPECT_EQ(be32(f, 4), f.size());
+      EXPECT_EQ(std::string(f.begin() + 12, f.begin() + 16), ".qob");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[16])), "NESTED");
+      EXPECT_EQ(be32(f, 30), 50 + o.code.size());
+      EXPECT_EQ(std::vector<uint8_t>(f.begin() + 42, f.begin() + 46), (std::vector<uint8_t>{1, 0, 0, 0}));
+      EXPECT_EQ(be32(f, 30) + be32(f, 34) + be32(f, 38), f.size());
+      std::vector<uint8_t> g = f;
+      std::fill(g.begin() + 8, g.begin() + 12, 0);
+      EXPECT_EQ(be32(f, 8), sum(g, 0, g.size()));
+    }
+    // The debug symbols, sorted by name, as many as the summary counts.
+    size_t sym_at = be32(f, type == 3 ? 48 : 30) + be32(f, type == 3 ? 52 : 34);
+    size_t sym_size = be32(f, type == 3 ? 56 : 38);
+    std::vector<std::string> names;
+    for (size_t e = sym_at; e < sym_at + sym_size; e += 24) names.push_back(reinterpret_cast<const char*>(&f[e]));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* n : {"NESTED", "I", "B", "PROC", "FORW", "X", "Z", "OUT"})
+      EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    size_t at = o.summary.find("Number of Symbols:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(size_t(std::atoi(o.summary.c_str() + at + 18)), names.size());
+  }
+}
+
 // Built-in functions and port tests beside values that live in D0 (a run-time
 // product) and in other registers. The guest's input ports with an odd
 // number are on.
@@ -914,7 +1051,7 @@ TEST_F(whole_road, user_calls_inside_built_in_calls) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
