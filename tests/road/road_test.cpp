@@ -1045,7 +1045,28 @@ TEST_F(whole_road, user_calls_inside_built_in_calls) {
     else
       c.reals = {{"P", -1, 1.5f}};
     check(c, type);
+    check(c, type, {"-d"});
   }
+}
+
+// A source the user's editor named in lower case: both passes find their
+// files by DOS rules, and the listing is one file that both passes write.
+TEST_F(whole_road, a_lower_case_source_name) {
+  std::ofstream(file("lower.vor"), std::ios::binary) << "PROGRAM LOWER\nVAR I : INTEGER\nBEGIN\n  I = 1\nEND LOWER\n";
+  std::vector<std::string> switches{"-l"};
+  for (const std::string& s : control_switches(1)) switches.push_back(s);
+  std::string screen;
+  ASSERT_EQ(pass1(switches, "lower", &screen), 0) << screen;
+  ASSERT_EQ(pass2(true, "lower", &screen), 0) << screen;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(vorne)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 3u);
+  for (const char* n : {"lower.vor", "LOWER.LIS", "LOWER.QOB"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  std::string listing = read("LOWER.LIS");
+  EXPECT_NE(listing.find("PROGRAM LOWER"), std::string::npos);
+  EXPECT_NE(listing.find("Compile Completed Without Errors"), std::string::npos);
 }
 
 // Step marks everywhere: in routines, loops and conditions, beside live
