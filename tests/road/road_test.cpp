@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "road_fixture.h"
 
@@ -435,6 +436,68 @@ TEST_F(whole_road, step_marks_and_the_listing) {
     if (run(o, status)) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(long_of(o, "S"), 12);
+    }
+  }
+}
+
+// Statements over several lines (after an operator, a comma, a continuation
+// mark): each step of the object carries the line the listing marks with "*".
+const char* multi_line =
+    "PROGRAM LINES\n"
+    "VAR\n"
+    "  I, J, K : INTEGER\n"
+    "  R : REAL\n"
+    "ROUTINE F (A,\n"
+    "           B : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (A +\n"
+    "          B)\n"
+    "END F\n"
+    "BEGIN\n"
+    "  I = 1 +\n"
+    "      2 &\n"
+    "      + 4\n"
+    "  J = F(I,\n"
+    "        3) ; K = 1\n"
+    "  FOR I = 1 TO 3 &\n"
+    "      DO\n"
+    "    K = K +\n"
+    "        I\n"
+    "  ENDFOR\n"
+    "  IF (I >\n"
+    "      2) AND\n"
+    "     (J < 9) THEN\n"
+    "    R = 1.0\n"
+    "  ENDIF\n"
+    "END LINES\n"
+;
+
+TEST_F(whole_road, step_numbers_are_the_marked_lines) {
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    object o = build(type, "LINES", multi_line, {"-d"}, true);
+    if (o.code.size() < 4) continue;
+    lint(o);
+    // The chain: word 0 and each link word give the offset just after a
+    // record, whose step number is the word before it.
+    std::vector<int> in_code;
+    auto word = [&](size_t at) { return at + 2 <= o.code.size() ? o.code[at] << 8 | o.code[at + 1] : 0; };
+    for (int link = word(0); link >= 4 && in_code.size() < 100; link = word(size_t(link) - 4))
+      in_code.push_back(word(size_t(link) - 2));
+    std::vector<int> marked;
+    std::istringstream listing(read("LINES.LIS"));
+    for (std::string line; std::getline(listing, line);)
+      if (line.size() > 6 && line[5] == '*' && std::isdigit(static_cast<unsigned char>(line[4])))
+        marked.push_back(std::atoi(line.c_str()));
+    EXPECT_EQ(in_code, (std::vector<int>{8, 12, 15, 16, 17, 19, 22, 25}));
+    EXPECT_EQ(in_code, marked);
+    int status = 0;
+    if (run(o, status)) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(long_of(o, "I"), 4);
+      EXPECT_EQ(long_of(o, "J"), 10);
+      EXPECT_EQ(long_of(o, "K"), 7);
+      EXPECT_EQ(long_of(o, "R"), int32_t(0x80000000));
     }
   }
 }
