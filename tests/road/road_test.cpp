@@ -1132,6 +1132,21 @@ TEST_F(whole_road, a_lower_case_source_name) {
   EXPECT_NE(listing.find("Compile Completed Without Errors"), std::string::npos);
 }
 
+// Pass 2's tables have the control's sizes: a program with more jumps than its
+// label table holds ends with the fatal box and exit 1; the i-code stays.
+TEST_F(whole_road, more_labels_than_pass_2_holds) {
+  std::string text = "PROGRAM MANY\nVAR I : INTEGER\nBEGIN\n  I = 0\n";
+  for (int k = 0; k < 201; ++k) text += "  IF I = " + std::to_string(k) + " THEN\n    I = I + 1\n  ENDIF\n";
+  text += "END MANY\n";
+  std::ofstream(file("MANY.VOR"), std::ios::binary) << text;
+  std::string screen;
+  ASSERT_EQ(pass1(control_switches(1), "MANY", &screen), 0) << screen;
+  EXPECT_EQ(pass2(false, "MANY", &screen), 1);
+  EXPECT_NE(screen.find("FATAL ERROR:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("REF_SIZE too small"), std::string::npos) << screen;
+  EXPECT_FALSE(read("MANY.ICD").empty());
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
