@@ -1038,6 +1038,100 @@ TEST_F(whole_road, object_headers_and_checksums) {
   }
 }
 
+// The program's own flow around motion statements, local and port handlers,
+// COMOVE, a condition handler and WAIT FOR, run where the guest's run time
+// registers no handler and fires none: each handler body is jumped over, the
+// statements after it run once.
+const road_case motion_flow1{
+    "MRUN",
+    "PROGRAM MRUN\n"
+    "VAR P : POSITION\n"
+    "  I, J, K : INTEGER\n"
+    "  R : REAL\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  J = 0\n"
+    "  K = 0\n"
+    "  P = {1.5}\n"
+    "  WITH $SPEED = 2.0 MOVE TO P NOWAIT, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 100, SERVICE, CANCEL\n"
+    "    UNTIL AT POSITION P THEN STOP\n"
+    "  ENDMOVE\n"
+    "  K = K + 1\n"
+    "  MOVE BY P\n"
+    "  WHEN FIN [3] - DO HOLD\n"
+    "  ENDWHEN\n"
+    "  K = K + 10\n"
+    "  CONDITION [1] :\n"
+    "    WHEN I > 2 DO DISABLE CONDITION [1]\n"
+    "    WHEN DIN [4] + DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  ENABLE CONDITION [1]\n"
+    "  K = K + 100\n"
+    "  WAIT FOR DIN [5] +\n"
+    "  DELAY 10\n"
+    "  SERVICE\n"
+    "  K = K + 1000\n"
+    "END MRUN\n"
+    ,
+    {{"I", -1, 0}, {"J", -1, 1}, {"K", -1, 1111}},
+    {{"P", -1, 1.5f}},
+    {}};
+const road_case motion_flow3{
+    "MRUN",
+    "PROGRAM MRUN\n"
+    "VAR P, Q : POSITION\n"
+    "  PTH : PATH\n"
+    "  I, J, K : INTEGER\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  J = 0\n"
+    "  K = 0\n"
+    "  P = {1.5, 2.5}\n"
+    "  Q = P\n"
+    "  WITH $SPEED = 2.0 MOVE TO P VIA Q FULL CBC_DISABLE, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 100, CANCEL ALL\n"
+    "    WHEN DIN [4] - DO I = 200, SERVICE\n"
+    "    UNTIL AT POSITION Q THEN STOP ALL\n"
+    "  ENDMOVE\n"
+    "  K = K + 1\n"
+    "  MOVE ALONG PTH [1 .. 3], WHEN AT NODE [2] DO I = 300\n"
+    "  ENDMOVE\n"
+    "  K = K + 10\n"
+    "  COMOVE\n"
+    "    MOVE AXIS1 TO P\n"
+    "    WITH AXIS2.$SPEED = 2.0 MOVE AXIS2 BY Q\n"
+    "  ENDCOMOVE NOWAIT\n"
+    "  K = K + 100\n"
+    "  WHEN FIN [3] - DO HOLD ALL, I = 400\n"
+    "  ENDWHEN\n"
+    "  CONDITION [2] :\n"
+    "    WHEN ERROR [*] DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  WAIT FOR DIN [5] + OR ERROR [*] AND NOT DIN [6]\n"
+    "  SERVICE\n"
+    "  K = K + 1000\n"
+    "END MRUN\n"
+    ,
+    {{"I", -1, 0}, {"J", -1, 1}, {"K", -1, 1111}, {"Q", -1, 3}},
+    {{"Q", 0, 1.5f}, {"Q", 1, 2.5f}},
+    {}};
+
+TEST_F(whole_road, flow_around_motion_and_handlers) {
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, std::vector<std::string>{"-d"}}) {
+    check(motion_flow1, 1, more);
+    check(motion_flow3, 3, more);
+  }
+}
+
 // Built-in functions and port tests beside values that live in D0 (a run-time
 // product) and in other registers. The guest's input ports with an odd
 // number are on.
