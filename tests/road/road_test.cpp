@@ -805,6 +805,45 @@ TEST_F(whole_road, recursion_and_loops_in_routines) {
   for (int type : {1, 3}) check(recursion, type);
 }
 
+// Calls inside FOR bodies, whose limit and counter wait on the program
+// stack, and a RETURN from inside a FOR loop.
+const road_case calls_in_loops{
+    "INLOOP",
+    "PROGRAM INLOOP\n"
+    "VAR\n"
+    "  I, S, T : INTEGER\n"
+    "ROUTINE SQ (N : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (N * N)\n"
+    "END SQ\n"
+    "ROUTINE SUMSQ (M : INTEGER) : INTEGER\n"
+    "VAR K, ACC : INTEGER\n"
+    "BEGIN\n"
+    "  ACC = 0\n"
+    "  FOR K = M DOWNTO 1 DO\n"
+    "    ACC = ACC + SQ(K)\n"
+    "    IF K = 2 THEN\n"
+    "      RETURN (ACC)\n"
+    "    ENDIF\n"
+    "  ENDFOR\n"
+    "  RETURN (ACC)\n"
+    "END SUMSQ\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  FOR I = 1 TO 3 DO\n"
+    "    S = S + SQ(I) + SUMSQ(I)\n"
+    "  ENDFOR\n"
+    "  T = SUMSQ(4)\n"
+    "END INLOOP\n"
+    ,
+    {{"S", -1, 2 + 8 + 22}, {"T", -1, 29}, {"I", -1, 4}},
+    {},
+    {}};
+
+TEST_F(whole_road, calls_in_loops) {
+  for (int type : {1, 3}) check(calls_in_loops, type);
+}
+
 // Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
 // difference of exactly 0x80000000, the pattern of an unset value.
 TEST_F(whole_road, integer_overflow_traps) {
@@ -1244,7 +1283,7 @@ TEST_F(whole_road, more_labels_than_pass_2_holds) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
