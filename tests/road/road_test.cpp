@@ -1280,6 +1280,25 @@ TEST_F(whole_road, more_labels_than_pass_2_holds) {
   EXPECT_FALSE(read("MANY.ICD").empty());
 }
 
+// Warnings never stop the road: with -g pass 1 shows its totals and writes
+// ERRORS.ERR, ends 0, and pass 2 makes the object.
+TEST_F(whole_road, warnings_only_reach_the_object) {
+  std::string screen;
+  std::ofstream(file("WARN.VOR"), std::ios::binary) << "PROGRAM WARN\nVAR I : INTEGER\nBEGIN\n  I = 1\n  CANCEL\nEND WARN\n";
+  std::vector<std::string> switches{"-g"};
+  for (const std::string& s : control_switches(3)) switches.push_back(s);
+  ASSERT_EQ(pass1(switches, "WARN", &screen), 0) << screen;
+  EXPECT_NE(screen.find("Total number of warnings:  1"), std::string::npos) << screen;
+  EXPECT_NE(read("ERRORS.ERR").find("CANCEL and CANCEL ALL are equivalent for this control type."), std::string::npos);
+  ASSERT_EQ(pass2(false, "WARN", &screen), 0) << screen;
+  object o;
+  std::string qob = read("WARN.QOB");
+  o.file.assign(qob.begin(), qob.end());
+  ASSERT_TRUE(parse_object(o.file, o));
+  EXPECT_EQ(o.control_type, 3);
+  lint(o);
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
