@@ -1299,6 +1299,25 @@ TEST_F(whole_road, warnings_only_reach_the_object) {
   lint(o);
 }
 
+// A routine and variables from an include file, compiled into the object.
+TEST_F(whole_road, include_files) {
+  std::ofstream(file("DEFS.VN"), std::ios::binary) << "VAR\n  A, B : INTEGER\n";
+  std::ofstream(file("TWICE.VN"), std::ios::binary)
+      << "ROUTINE TWICE (X : INTEGER) : INTEGER\nBEGIN\n  RETURN (X * 2)\nEND TWICE\n";
+  road_case c{"INCL",
+              "PROGRAM INCL\n"
+              "%INCLUDE DEFS\n"
+              "%INCLUDE TWICE\n"
+              "BEGIN\n"
+              "  A = 21\n"
+              "  B = TWICE(A)\n"
+              "END INCL\n",
+              {{"A", -1, 21}, {"B", -1, 42}},
+              {},
+              {}};
+  check(c, 1, {"-i"});
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
