@@ -1318,6 +1318,30 @@ TEST_F(whole_road, include_files) {
   check(c, 1, {"-i"});
 }
 
+// System variables per axis on control type 3: AXISn.$SPEED is that axis's
+// instance; a bare $SPEED is the default object's instance when it has one
+// axis (here -a1 with -f2: AXIS2).
+TEST_F(whole_road, per_axis_system_variables) {
+  road_case c{"SINGLE",
+    "PROGRAM SINGLE\n"
+    "VAR\n"
+    "  P : POSITION\n"
+    "  R1, R2, R3 : REAL\n"
+    "BEGIN\n"
+    "  $SPEED = 5.0\n"
+    "  R1 = AXIS1.$SPEED\n"
+    "  AXIS2.$SPEED = 6.0\n"
+    "  R2 = $SPEED\n"
+    "  R3 = AXIS2.$SPEED\n"
+    "  P = {1.5}\n"
+    "END SINGLE\n"
+              ,
+              {{"R1", -1, 0}, {"P", -1, 1}},
+              {{"R2", -1, 6.0f}, {"R3", -1, 6.0f}, {"P", 0, 1.5f}},
+              {}};
+  check(c, 3, {"-a1", "-f2"});
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
