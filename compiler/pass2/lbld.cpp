@@ -240,7 +240,10 @@ void h_call_function_end(const operand* ops) {
   release_tmpid(copy);
   spill_register(D0);
   emit_trap_call(7, uint16_t(r.value_long()));
-  emit_pop(A7, pos ? 4 * (last_axes + 2) : 4 * (r.param_count + 1));
+  // What the call pushed, with the result's address: 4 x (parameter count + 1)
+  // (POS: axes + 2) whenever the arguments match the routine's record; a
+  // default object (call class 'S') or a path node (UNINIT of path[n]) adds one.
+  emit_pop(A7, context().a7_bytes + 4);
   close_context();
   set_result(slot);
 }
@@ -248,7 +251,7 @@ void h_call_function_end(const operand* ops) {
 void h_call_procedure(const operand* ops) {
   const symbol_record& r = sym(ops[0]);
   emit_trap_call(7, uint16_t(r.value_long()));
-  emit_pop(A7, name_is(ops[0], "UNPOS") ? 4 * (last_axes + 2) : 4 * r.param_count);
+  emit_pop(A7, context().a7_bytes);   // the arguments pushed, as for 508
   close_context();
 }
 

@@ -165,6 +165,20 @@ GUEST_TEST(a_user_call_among_built_in_arguments) {
   EXPECT_EQ(long_at(d, 0), 7);
 }
 
+// A built-in call pushes more than its record's parameters (a path and a node
+// for UNINIT of path[n], a default object for call class 'S'): the pop after
+// it takes what was pushed, so the program's RTS finds its return address.
+// B := U$PN (1, 2); X := 7, with U$PN the UNINIT$PATHN of the guest.
+GUEST_TEST(a_built_in_call_pops_what_it_pushed) {
+  kpx_program p;
+  int x = p.var("X"), b = p.var("B", 'B'), one = p.lit(1), two = p.lit(2), seven = p.lit(7);
+  int u = p.b.add({.name = "U$PN", .kind = 'N', .type = 'B', .value = 8, .param_count = 1});
+  p.body = {u, O(558), one, O(549), two, O(549), O(508), b, O(503), O(505), seven, x, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 0), 7);
+  EXPECT_EQ(d.size() > 4 ? d[4] : -1, 1);   // node 2 of path 1 never written
+}
+
 GUEST_TEST(array_elements_through_index) {
   kpx_program p;
   int arr = p.var("ARR", 'N', 3), x = p.var("X");

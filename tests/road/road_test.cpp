@@ -1207,6 +1207,44 @@ TEST_F(whole_road, built_ins_and_ports_beside_live_values) {
   for (int type : {1, 3}) check(builtins, type);
 }
 
+// PATH nodes written and read (positions and specifiers), NODEPOS, UNINIT of
+// a node, and CURPOS, whose object and default object both go on the system
+// stack: every call leaves the stack as it found it, so the program runs on
+// to its end. The guest keeps the nodes; its axes stand at their numbers.
+const road_case paths{
+    "PATHS",
+    "PROGRAM PATHS\n"
+    "VAR\n"
+    "  P, Q, S : POSITION\n"
+    "  PA, PB : PATH\n"
+    "  I, J, N : INTEGER\n"
+    "  B1, B2 : BOOLEAN\n"
+    "  C : POSITION\n"
+    "BEGIN\n"
+    "  N = 2\n"
+    "  P = {1.5, 2.5}\n"
+    "  PA[N] = P\n"
+    "  PB[1] = {7.0, 8.0}\n"
+    "  PA[3].TERMTYPE = 5\n"
+    "  PB[3].TERMTYPE = 6\n"
+    "  Q = PA[2]\n"
+    "  S = NODEPOS(PB, 1)\n"
+    "  I = PA[3].TERMTYPE * 10 + PB[N + 1].TERMTYPE\n"
+    "  B1 = UNINIT(PA[2])\n"
+    "  B2 = UNINIT(PB[2])\n"
+    "  C = CURPOS(AXIS2)\n"
+    "  J = 1\n"
+    "END PATHS\n"
+    ,
+    {{"I", -1, 56}, {"J", -1, 1}, {"Q", -1, 3}, {"S", -1, 3}, {"C", -1, 2}},
+    {{"Q", 0, 1.5f}, {"Q", 1, 2.5f}, {"S", 0, 7.0f}, {"S", 1, 8.0f}, {"C", 0, 2.0f}},
+    {{"B1", -1, 0}, {"B2", -1, 1}}};
+
+TEST_F(whole_road, paths_and_position_built_ins) {
+  check(paths, 3);
+  check(paths, 3, {"-d"});
+}
+
 // User functions inside the argument lists of built-ins: the arguments pushed
 // before the call wait on the system stack while the call goes through the
 // executive.
