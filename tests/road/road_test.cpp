@@ -1171,6 +1171,36 @@ TEST_F(whole_road, flow_around_motion_and_handlers) {
   }
 }
 
+// Run-time results all come back in D0: products, quotients and conversions
+// to REAL that meet in one expression.
+const road_case results_in_d0{
+    "D0USE",
+    "PROGRAM D0USE\n"
+    "VAR\n"
+    "  A, B, C, D, I : INTEGER\n"
+    "  X, Y, Z, R : REAL\n"
+    "  L : BOOLEAN\n"
+    "BEGIN\n"
+    "  A = 2\n"
+    "  B = 3\n"
+    "  C = 4\n"
+    "  D = 5\n"
+    "  R = 0.5\n"
+    "  X = (A * B) * 1.5 + (C * D)\n"
+    "  Y = (C * D) - (A * B) * R\n"
+    "  Z = (A * B) / (C * D) + (A * B) / C\n"
+    "  L = (A * B) < (C * D) * R\n"
+    "  I = (A * B) MOD (C + D) + (C * D) DIV (A * B)\n"
+    "END D0USE\n"
+    ,
+    {{"I", -1, 9}},
+    {{"X", -1, 29.0f}, {"Y", -1, 17.0f}, {"Z", -1, 1.8f}},
+    {{"L", -1, 1}}};
+
+TEST_F(whole_road, run_time_results_meeting_in_d0) {
+  for (int type : {1, 3}) check(results_in_d0, type);
+}
+
 // Built-in functions and port tests beside values that live in D0 (a run-time
 // product) and in other registers. The guest's input ports with an odd
 // number are on.
@@ -1383,7 +1413,7 @@ TEST_F(whole_road, per_axis_system_variables) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
