@@ -442,7 +442,9 @@ void h_return_value(const operand* ops) {
   char type = current_routine ? p2.symbols[size_t(current_routine)].data_type : '0';
   int a = alloc_address_register(ANY_REGISTER, 4, type, 'A');
   encode_two_operand(K_MOVE, ea_disp(A4, 8), ea_an(tmp_register(a)));
-  if (type == 'B' || type == 'I') {
+  // A POSITION is one 4-byte value except on control type 3, and is stored
+  // as one: without the store the caller would read whatever its slot held.
+  if (type == 'B' || type == 'I' || (type == 'P' && p2.control_type != 3)) {
     ea v = operand_value(ops[0]);
     encode_two_operand(K_MOVE, v, ea_ind(tmp_register(a), type));
     release_ea(v);

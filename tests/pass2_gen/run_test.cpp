@@ -179,6 +179,19 @@ GUEST_TEST(a_built_in_call_pops_what_it_pushed) {
   EXPECT_EQ(d.size() > 4 ? d[4] : -1, 1);   // node 2 of path 1 never written
 }
 
+// A POSITION function on control type 1 returns its one 4-byte value like a
+// REAL: Q := F () with F: RETURN (7.5).
+GUEST_TEST(a_position_function_returns_its_value) {
+  kpx_program p;
+  int q = p.var("Q", 'P'), value = p.real(7.5);
+  int f = p.b.add({.name = "F", .kind = 'F', .type = 'P', .own_scope = 1});
+  p.b.symbols[size_t(f)].value = uint64_t(p.routine_here());
+  p.routines = {f, O(562), O(504), value, O(537), f, O(528)};
+  p.body = {f, O(558), O(516), q, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(real_at(d, 0), 7.5f);
+}
+
 GUEST_TEST(array_elements_through_index) {
   kpx_program p;
   int arr = p.var("ARR", 'N', 3), x = p.var("X");

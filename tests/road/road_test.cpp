@@ -705,7 +705,7 @@ std::string positions_source(int type) {
   };
   return "PROGRAM POSN\n"
          "VAR\n"
-         "  P, Q, S, U : POSITION\n"
+         "  P, Q, S, U, T : POSITION\n"
          "  R, W : REAL\n"
          "  B1, B2 : BOOLEAN\n"
          "ROUTINE SAME (X : POSITION) : POSITION\n"
@@ -714,6 +714,10 @@ std::string positions_source(int type) {
          "  L = X\n"
          "  RETURN (L)\n"
          "END SAME\n"
+         "ROUTINE TEN : POSITION\n"
+         "BEGIN\n"
+         "  RETURN (" + pos("10.0", "20.0") + ")\n"
+         "END TEN\n"
          "ROUTINE SETIT (Y : POSITION; V : REAL)\n"
          "BEGIN\n"
          "  Y = " + pos("V", "V * 2") + "\n"
@@ -726,6 +730,7 @@ std::string positions_source(int type) {
          "  SETIT(S, 3)\n"
          "  U = SAME(" + pos("4.0", "-R") + ")\n"
          "  B2 = UNINIT(S)\n"
+         "  T = TEN\n"
          "  LATER(W, 4)\n"
          "END POSN\n"
          "ROUTINE LATER (A : REAL; N : REAL)\n"
@@ -740,11 +745,11 @@ TEST_F(whole_road, positions) {
     // On type 3 element k is axis k of the default object (mask 3), on type 1 the value.
     int at = type == 3 ? 0 : -1;
     road_case c{"POSN", text.c_str(), {},
-                {{"P", at, 2.5f}, {"Q", at, 2.5f}, {"S", at, 3.0f}, {"U", at, 4.0f}, {"W", -1, 0.5f}},
+                {{"P", at, 2.5f}, {"Q", at, 2.5f}, {"S", at, 3.0f}, {"U", at, 4.0f}, {"T", at, 10.0f}, {"W", -1, 0.5f}},
                 {{"B1", -1, 1}, {"B2", -1, 0}}};
     if (type == 3) {
       c.longs = {{"P", -1, 3}, {"Q", -1, 3}, {"S", -1, 3}, {"U", -1, 3}};
-      c.reals.insert(c.reals.end(), {{"P", 1, 1.0f}, {"Q", 1, 1.0f}, {"S", 1, 6.0f}, {"U", 1, -2.5f}});
+      c.reals.insert(c.reals.end(), {{"P", 1, 1.0f}, {"Q", 1, 1.0f}, {"S", 1, 6.0f}, {"U", 1, -2.5f}, {"T", 1, 20.0f}});
     }
     check(c, type);
   }
