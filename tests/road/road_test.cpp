@@ -849,6 +849,42 @@ TEST_F(whole_road, calls_in_loops) {
   for (int type : {1, 3}) check(calls_in_loops, type);
 }
 
+// Backward jumps to labels, in the main program and inside a routine.
+const road_case labels{
+    "LABELS",
+    "PROGRAM LABELS\n"
+    "VAR\n"
+    "  I, S : INTEGER\n"
+    "ROUTINE COUNT (N : INTEGER) : INTEGER\n"
+    "VAR K : INTEGER\n"
+    "BEGIN\n"
+    "  K = 0\n"
+    "AGAIN::\n"
+    "  K = K + 1\n"
+    "  IF K < N THEN\n"
+    "    GOTO AGAIN\n"
+    "  ENDIF\n"
+    "  RETURN (K * 10)\n"
+    "END COUNT\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  S = 0\n"
+    "TOP::\n"
+    "  I = I + 1\n"
+    "  S = S + COUNT(I)\n"
+    "  IF I < 4 THEN\n"
+    "    GO TO TOP\n"
+    "  ENDIF\n"
+    "END LABELS\n"
+    ,
+    {{"I", -1, 4}, {"S", -1, 100}},
+    {},
+    {}};
+
+TEST_F(whole_road, backward_goto) {
+  for (int type : {1, 3}) check(labels, type);
+}
+
 // Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
 // difference of exactly 0x80000000, the pattern of an unset value.
 TEST_F(whole_road, integer_overflow_traps) {
@@ -1418,7 +1454,7 @@ TEST_F(whole_road, per_axis_system_variables) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0, &labels})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
