@@ -885,6 +885,57 @@ TEST_F(whole_road, backward_goto) {
   for (int type : {1, 3}) check(labels, type);
 }
 
+// A frame of odd-sized BOOLEAN locals and arrays beside INTEGER ones, under
+// temporaries deep enough to reach the slots below them.
+const road_case frames{
+    "FRAMES",
+    "PROGRAM FRAMES\n"
+    "VAR\n"
+    "  R1, R2 : INTEGER\n"
+    "  RB : BOOLEAN\n"
+    "ROUTINE ODD2 (M : INTEGER) : INTEGER\n"
+    "VAR C : BOOLEAN\n"
+    "BEGIN\n"
+    "  C = M > 0\n"
+    "  IF C THEN\n"
+    "    RETURN (M)\n"
+    "  ENDIF\n"
+    "  RETURN (0)\n"
+    "END ODD2\n"
+    "ROUTINE ODD (N : INTEGER) : INTEGER\n"
+    "VAR B1 : BOOLEAN\n"
+    "  LB : ARRAY [2] OF BOOLEAN\n"
+    "  B2 : BOOLEAN\n"
+    "  I : INTEGER\n"
+    "  LA : ARRAY [1] OF INTEGER\n"
+    "BEGIN\n"
+    "  B1 = TRUE\n"
+    "  LB[0] = FALSE\n"
+    "  LB[1] = TRUE\n"
+    "  LB[2] = FALSE\n"
+    "  B2 = TRUE\n"
+    "  I = N\n"
+    "  LA[0] = 100\n"
+    "  LA[1] = 200\n"
+    "  I = (I - 1) - ((I - 2) - ((I - 3) - ((I - 4) - ((I - 5) - ((I - 6) - (I - 7)))))) + ODD2(I)\n"
+    "  IF B1 AND LB[1] AND B2 AND NOT LB[0] AND NOT LB[2] THEN\n"
+    "    RETURN (I + LA[0] + LA[1])\n"
+    "  ENDIF\n"
+    "  RETURN (-1)\n"
+    "END ODD\n"
+    "BEGIN\n"
+    "  R1 = ODD(10)\n"
+    "  RB = TRUE\n"
+    "END FRAMES\n"
+    ,
+    {{"R1", -1, 316}},
+    {},
+    {{"RB", -1, 1}}};
+
+TEST_F(whole_road, odd_sized_locals_beside_slots) {
+  for (int type : {1, 3}) check(frames, type);
+}
+
 // Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
 // difference of exactly 0x80000000, the pattern of an unset value.
 TEST_F(whole_road, integer_overflow_traps) {
@@ -1454,7 +1505,7 @@ TEST_F(whole_road, per_axis_system_variables) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0, &labels})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0, &labels, &frames})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 
