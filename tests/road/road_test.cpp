@@ -2,7 +2,6 @@
 // object is linted and run in the 68000 guest, and its data area compared.
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "road_fixture.h"
