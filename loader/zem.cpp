@@ -1,6 +1,7 @@
 // zem: starts the system on this terminal. Switches to the terminal's
-// alternate screen, runs GRVLOAD from the emulated drive, and gives the
-// terminal back as it found it, whatever the programs did.
+// alternate screen, sets the starting video mode, runs GRVLOAD from the
+// emulated drive, and gives the terminal back as it found it, whatever the
+// programs did.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,10 +36,12 @@ void emit(const char* cap) {
   if (s && s != reinterpret_cast<char*>(-1)) putp(s);
 }
 
-// The terminfo entry the programs use: TERM, or for an unset TERM and the DOS
-// terminal names the entry the PC configuration names (as the kit does).
+// The terminfo entry the programs use (as the kit picks it): the DOS TERM of the
+// PC configuration, else the terminal's; for none and the DOS terminal names the
+// entry the PC configuration names.
 std::string terminal_entry() {
-  const char* t = std::getenv("TERM");
+  const char* t = pc::config("TERM", "");
+  if (!*t) t = std::getenv("TERM");
   if (t && *t) {
     bool dos_name = false;
     for (const char* n : {"ibm-pc", "ega-pc", "bios-pc", "ansi-pc", "c_ansi-pc"})
@@ -69,7 +72,13 @@ int main(int argc, char** argv) {
   if (term_ok) {
     emit("smcup");
     std::fflush(stdout);
+    // The kit goes back there after a foreign program that left it.
+    ::setenv("ZEMSCREEN", "alternate", 1);
   }
+  // The video adapter starts with the session: in the mode the PC configuration
+  // names, else in the terminal's own (3 with colours, 7 without).
+  ::unlink((dos::pc_root() + "/VIDEO.STA").c_str());
+  if (term_ok && !*pc::config("VIDEO_MODE", "")) bios::set_video_mode(tigetnum(const_cast<char*>("colors")) >= 8 ? 3 : 7);
 
   struct sigaction sa {};
   sa.sa_handler = pass_on;

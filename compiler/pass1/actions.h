@@ -34,6 +34,54 @@ struct call_context {
   char passing[CALL_ARGS];
 };
 
+// MOVE flags (compile_state::move_flags): 1 CW, 2 CCW, 4 FULL, 8 CBC_DISABLE, 0x10 NOWAIT, 0x20 TO, 0x40 BY,
+// 0x80 AT SPEED, 0x100 object-specific move (MOVE AXISn ...), 0x200 VIA,
+// 0x400 CENTER, 0x800 ALONG, 0x1000 a WITH item named an object, 0x2000 the
+// WITH clause's object applies.
+namespace move_flag {
+constexpr uint16_t CW = 0x1, CCW = 0x2, FULL = 0x4, CBC_DISABLE = 0x8, NOWAIT = 0x10, TO = 0x20, BY = 0x40,
+                   AT_SPEED = 0x80, OBJECT = 0x100, VIA = 0x200, CENTER = 0x400, ALONG = 0x800,
+                   WITH_OBJECT = 0x1000, WITH_APPLIES = 0x2000;
+}
+constexpr int MAX_WHEN_HANDLERS = 30;
+
+// State of the motion statements and condition handlers. Slots are i-code
+// positions (-1: none reserved).
+struct motion_state {
+  uint32_t object = 0;         // the move's object: -f, the object after MOVE, or
+                               // (from the qualifiers on) the WITH clause's object
+  uint32_t with_object = 0;    // the object of the WITH clause's first item
+  bool with_seen = false;      // a WITH item was compiled
+  bool with_nonscalar = false; // a POSITION WITH item took a non-scalar value
+  int16_t with_sysvar = -1;    // the system variable of the WITH item being compiled
+  int32_t setup_slot = -1;     // the object argument of SETUP$PMB (control type 3)
+  bool setup_filled = false;
+  int32_t cw_slot = -1, full_slot = -1;
+  // Local part.
+  bool local_part = false;     // a "," opened a local part
+  bool first_handler_pending = false;
+  bool local_handler = false;  // from the first local handler to the end of the MOVE
+  int32_t handler_slot = -1;   // HANDLER_BEGIN
+  int when_count = 0;          // WHEN handlers of the MOVE with CBC_DISABLE
+  int32_t clause_slot = -1;    // WHEN_DO or UNTIL_CLAUSE of the open handler
+  int32_t when_begin_slot = -1;  // WHEN_CLAUSE_BEGIN
+  // COMOVE.
+  bool in_comove = false;
+  uint32_t comove_union = 0;
+  int comove_moves = 0;
+  int32_t comove_slot = -1;
+  // Port WHEN, CONDITION[n], WAIT FOR.
+  int16_t when_port = -1;
+  int32_t port_when_slot = -1;
+  int32_t condition_slot = -1;
+  int32_t wait_start = -1;
+  // The condition being compiled.
+  int16_t cond_port = -1;      // an indexed port waiting for its transition
+  char cond_left = 0;          // type of the left operand
+  bool cond_in_compare = false;
+  bool cond_reported = false;  // the operand was already reported
+};
+
 struct compile_state {
   parser_state parser;
   icode_state ic;
@@ -70,6 +118,7 @@ struct compile_state {
   // Passing letter of the last operand: 'V', 'R', 'O', 'P'.
   char passing = 'V';
   bool in_handler = false;
+  motion_state move;
 
   // The value or position being compiled: its first word (a POS wrap moves
   // the words from here on), and whether it is the target of a MOVE.
@@ -88,7 +137,7 @@ struct compile_state {
 };
 
 constexpr int target_plain = 0, target_element = 1, target_path_node = 2, target_routine = 3;
-constexpr uint16_t move_object = 0x100, move_via = 0x200, move_center = 0x400;
+constexpr uint16_t move_object = move_flag::OBJECT, move_via = move_flag::VIA, move_center = move_flag::CENTER;
 
 // The current compile state (pass 1 has one; the checker sets its own).
 compile_state& cs();
@@ -120,6 +169,9 @@ char get_array_elem_type_letter(char type);
 // routine of kind '0' would become routine 0 in pass 2); the checker keeps
 // the plain look-up.
 int system_routine(const char* name);
+// A port test of an indexed port whose index words are written:
+// [lit transition] [port$I] PORT_TEST (transition 1 "+", 2 "-", 0 none).
+void write_port_test(compile_state& S, int port, int transition);
 // The "$I" or "$O" routine of a port (suffix "$I" or "$O").
 int port_routine(int port, const char* suffix);
 // Call contexts of the actions (fatal 2 beyond 31 open calls).
@@ -265,6 +317,7 @@ void sa_cond_call_start(compile_state& S, int kind);
 void sa_cond_call_end(compile_state& S, int kind, int type);
 void sa_cond_special(compile_state& S, int kind);
 void sa_move_start(compile_state& S);
+short sa_with_target(compile_state& S, int object, int sysvar);
 void sa_with_value_start(compile_state& S, int sysvar);
 void sa_with_item(compile_state& S, int sysvar, int type);
 void sa_move_kind(compile_state& S, int kind);

@@ -742,7 +742,12 @@ with_items
   ;
 
 with_item
-  : system_variable '=' m_with_value nls value   { sa_with_item(S, $1, $5); }
+  : with_target '=' m_with_value nls value   { sa_with_item(S, $1, $5); }
+  ;
+
+with_target
+  : SYSVAR                       { $$ = sa_with_target(S, -1, $1); }
+  | OBJECT OBJECT_SYSVAR         { $$ = sa_with_target(S, $1, $2); }
   ;
 
 m_with_value

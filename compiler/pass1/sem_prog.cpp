@@ -245,6 +245,7 @@ void init_compile_state(compile_state& S) {
   S.call_depth = 0;
   S.passing = 'V';
   S.in_handler = false;
+  S.move = motion_state{};
   S.assign_target = -1;
   S.value_start = 0;
   S.in_move_target = false;

@@ -195,7 +195,8 @@ void after_child() {
   uint64_t stamp;
   // A program of ours leaves its last picture; after any other the terminal
   // shows something unknown and our own picture is drawn again.
-  if (load_image(img, r, c, v, stamp) && stamp != saved_stamp) {
+  bool ours = load_image(img, r, c, v, stamp) && stamp != saved_stamp;
+  if (ours) {
     std::memcpy(next_scr, img, sizeof img);
     std::memcpy(shown_scr, img, sizeof img);
     hw_row = r;
@@ -203,6 +204,7 @@ void after_child() {
   }
   if (backend == mode::terminal && !ended) {
     term::resume();
+    if (!ours) term::reenter_alternate_screen();
     full_repaint = true;
     doupdate();
   }

@@ -125,7 +125,9 @@ bool is_dos_terminal(const char* t) {
 
 void start() {
   if (started) return;
-  const char* env = std::getenv("TERM");
+  // The DOS TERM of the PC configuration when it sets one, else the terminal's own.
+  const char* env = pc::config("TERM", "");
+  if (!*env) env = std::getenv("TERM");
   std::string name = (env == nullptr || *env == 0 || is_dos_terminal(env)) ? pc::config("TERMINFO", "xterm") : env;
   if (!ti::setup(name.c_str(), OUT)) fail("unknown terminal type " + name);
   s_cup = cap("cup");
@@ -265,6 +267,14 @@ void bell() {
   if (!started) return;
   out.clear();
   emit(s_bel ? s_bel : "\a");
+  write_all(out);
+}
+
+void reenter_alternate_screen() {
+  const char* where = std::getenv("ZEMSCREEN");
+  if (!started || suspended || !where || std::strcmp(where, "alternate") != 0) return;
+  out.clear();
+  emit(cap("smcup"));
   write_all(out);
 }
 

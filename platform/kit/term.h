@@ -20,6 +20,9 @@ int read_key(int timeout_ms = -1);
 void bell();
 // Clears the terminal (normal attributes).
 void clear_screen();
+// After a foreign program: back onto the alternate screen when the start command
+// runs the system there (the program may have left it, as full-screen editors do).
+void reenter_alternate_screen();
 // Async-signal-safe reset of modes and cursor.
 void emergency_reset();
 

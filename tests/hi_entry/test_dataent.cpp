@@ -52,6 +52,7 @@ TEST(field_editor, keys_to_text) {
       {"extended keys are never typed", "        ", std::vector<int>{316, 318, 332, 303, 358, 302, 0, 13}, false, "", 13, 7},
       {"function keys and controls beep", "        ", std::vector<int>{261, 280, 1, 31, 13}, false, "", 13, 4},
       {"codes 128-255 are typed", "        ", std::vector<int>{0x82, 0xE9, 0xFF, 13}, false, "\x82\xE9\xFF", 13, 0},
+      {"a field without cells takes nothing, End included", "", typed("A") + std::vector<int>{END, 8, DEL} + typed("B") + std::vector<int>{13}, false, "", 13, 3},
   };
   for (const edit_case& c : cases) {
     field_state f;

@@ -41,4 +41,32 @@ TEST(zem, the_terminal_is_given_back_whatever_the_programs_left) {
   fs::remove_all(pc);
 }
 
+TEST(zem, a_session_starts_in_the_configured_or_the_terminals_video_mode) {
+  fs::path pc = fs::temp_directory_path() / ("zem_video_" + std::to_string(::getpid()));
+  fs::remove_all(pc);
+  fs::create_directories(pc / "C" / "ZEM" / "SYSTEM");
+  fs::path loader = pc / "C" / "ZEM" / "SYSTEM" / "GRVLOAD.EXE";
+  std::ofstream(loader) << "#!/bin/sh\ncat \"$ZEMPC/VIDEO.STA\" > \"$ZEMPC/SEEN\" 2>/dev/null\nexit 0\n";
+  fs::permissions(loader, fs::perms::owner_all);
+  struct video_case {
+    const char* term;
+    const char* config;
+    const char* seen;
+  } cases[] = {{"xterm", "", "3\n"}, {"xterm-mono", "", "7\n"}, {"xterm-mono", "VIDEO_MODE=2\n", ""}};
+  for (const auto& c : cases) {
+    std::ofstream(pc / "VIDEO.STA") << "91\n";  // what the last session left
+    std::ofstream(pc / "PC.CFG") << c.config;
+    tui::options o;
+    o.zempc = pc.string();
+    o.cwd = pc.string();
+    o.term = c.term;
+    tui::session s(ZEM_PATH, {"zem"}, o);
+    EXPECT_EQ(s.wait_exit(), 0);
+    std::ifstream in(pc / "SEEN");
+    std::string seen((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(seen, c.seen) << c.term << " " << c.config;
+  }
+  fs::remove_all(pc);
+}
+
 }  // namespace

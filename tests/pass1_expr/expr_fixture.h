@@ -3,7 +3,9 @@
 // classes, and the i-code words written by name.
 #pragma once
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <zem/endian.h>
 #include <vector>
 
 #include "kpx_fixture.h"
@@ -43,9 +45,12 @@ PICK$I       | 041 | Y | I | N | N | 2 | 2 | IV | RV
 PICK$R       | 042 | Y | R | N | N | 2 | 2 | RV | IV
 SPAN         | 043 | Y | R | D | N | 1 | 1 | OV | RV
 AXMOVE       | 044 | N | 0 | S | N | 1 | 3 | RV | RV | RV
+SETPOS       | 045 | N | 0 | U | N | 1 | 2 | OV | PV
 [ICBI]
 DELAY        | 107 | N | 0 | 1
 P$ABORT      | 108 | N | 0 | 0
+SETUP$PMB    | 122 | N | 0 | 1
+ASN$WITH$DEF | 123 | N | 0 | 0
 [CNST]
 PI         | R | 3.14159265
 LIMIT      | I | 10
@@ -111,6 +116,31 @@ class expr_test : public kpx_test {
                        [](int32_t a, int32_t b) { return b == any || a == b; }) != words().end();
   }
 };
+
+// The i-code words of a written .icd (header, pool and records skipped).
+inline std::vector<int32_t> icd_words(const std::string& bytes) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t n = bytes.size(), at = 32;
+  auto u32 = [&]() -> uint32_t {
+    if (at + 4 > n) throw std::runtime_error("short .icd");
+    uint32_t v = zem::get_le32(p + at);
+    at += 4;
+    return v;
+  };
+  at += u32();                      // pool
+  at += size_t(u32()) * DATA_RECORD;  // records
+  std::vector<int32_t> out(u32());
+  for (int32_t& w : out) w = int32_t(u32());
+  if (at != n) throw std::runtime_error("trailing bytes in .icd");
+  return out;
+}
+
+// Equal word for word, "?" in the pattern matching any word.
+inline bool matches(const std::vector<int32_t>& words, const std::vector<int32_t>& pattern) {
+  return words.size() == pattern.size() &&
+         std::equal(words.begin(), words.end(), pattern.begin(),
+                    [](int32_t a, int32_t b) { return b == expr_test::any || a == b; });
+}
 
 inline std::string show(const std::vector<int32_t>& w) {
   std::string s;

@@ -265,6 +265,19 @@ TEST_F(expr_test, NumbersAreWrappedIntoAPosCallInFrontOfTheirWords) {
   type3(1, 1);
   run("Q = 2.5");
   EXPECT_EQ(body(), seq({"#POS", "558", "@2.5", "520", "@1", "518", "508", "505", "#Q", "555"}));
+  // The words are shifted in place: an expression longer than the 64 words
+  // of the moved-code queue is wrapped too.
+  std::string sum = "I";
+  for (int k = 0; k < 40; ++k) sum += " + I";
+  state->sw = front_switches{};
+  state->sw.control_type = 1;
+  state->sw.system_revision = "1";
+  run("Q = " + sum);
+  ASSERT_EQ(numbers(), V{});
+  std::vector<int32_t> wrapped = body();
+  ASSERT_EQ(wrapped.size(), 2 + 81 + 3 + 2u);
+  EXPECT_EQ(std::vector<int32_t>(wrapped.begin(), wrapped.begin() + 3), seq({"#POS", "558", "#I"}));
+  type3(1, 1);
   // The step mark stays in front of the statement.
   state->sw.debug = true;
   run("I = 1\nQ = I * 2");
@@ -292,7 +305,10 @@ TEST_F(expr_test, PositionValueErrors) {
   };
   for (const position_case& c : cases) {
     if (c.control_type == 3) type3(c.axes, 3);
-    else state->sw = front_switches{1, 0, 1, 0, 0, 0};
+    else {
+      state->sw = front_switches{};
+      state->sw.control_type = 1;
+    }
     state->sw.system_revision = "1";
     state->sw.file_base = "T";
     run(c.statement);
@@ -363,6 +379,41 @@ TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
   state->sw.control_type = 1;
   run("PTH [1] = Q", " PTH : PATH\n");
   EXPECT_EQ(numbers(), (V{88, 88}));
+}
+
+// Inside condition handlers (the motion actions set the flag around them).
+TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
+  type3(1, 1);
+  run("I = PTH [1] .TERMTYPE", " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\nBEGIN\n L = 1\nEND SUB\n");
+  ASSERT_EQ(numbers(), V{});
+  compile_state& S = *cstate;
+  S.in_handler = true;
+  struct handler_case {
+    void (*act)(expr_test&, compile_state&);
+    V errors;
+  };
+  const handler_case cases[] = {
+      {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("A")); }, {85}},
+      {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("Q")); }, {84}},
+      {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("L")); sa_assign_value_start(S); }, {40}},
+      {[](expr_test& t, compile_state& S) { sa_operand_id(S, t.entry("L")); }, {40}},
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', t.entry(".TERMTYPE")); }, {124}},
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', -1); }, {}},
+      {[](expr_test& t, compile_state& S) { sa_target_indexed(S, t.entry("PTH"), 'I', -1); }, {124}},
+  };
+  for (const handler_case& c : cases) {
+    reports.clear();
+    size_t before = words().size();
+    c.act(*this, S);
+    EXPECT_EQ(numbers(), c.errors) << &c - cases;
+    // No END_STMT and no step mark inside handlers.
+    for (size_t k = before; k < words().size(); ++k) EXPECT_NE(words()[k], -op::STEP);
+  }
+  reports.clear();
+  sa_target_id(S, entry("I"));
+  size_t before = words().size();
+  sa_assign_end(S, entry("I"), 'I');
+  EXPECT_EQ(std::vector<int32_t>(words().begin() + long(before), words().end()), seq({"#I", "503"}));
 }
 
 // ---- UNINIT ---------------------------------------------------------------------------------

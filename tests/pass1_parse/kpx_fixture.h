@@ -27,9 +27,44 @@ CLAMP        | 011 | Y | I | N | N | 2 | 3 | IX | IX | IX
 BEEP         | 012 | N | 0 | N | N | 0 | 1 | IX
 CURPOS       | 026 | Y | P | S | F | 0 | 1 | OV
 SETVAL       | 027 | N | 0 | N | N | 2 | 2 | RR | RX
+DIN$I        | 030 | Y | B | N | N | 1 | 1 | IV
+FIN$I        | 031 | Y | B | N | N | 1 | 1 | IV
 [ICBI]
 DELAY        | 107 | N | 0 | 1
 P$ABORT      | 108 | N | 0 | 0
+P$PAUSE      | 109 | N | 0 | 0
+RATIO        | 110 | N | 0 | 0
+ENDRATIO     | 111 | N | 0 | 1
+SIGNAL$EVENT | 112 | N | 0 | 1
+ENABLE$COND  | 113 | N | 0 | 1
+DISABL$COND  | 114 | N | 0 | 1
+PURGE$COND   | 115 | N | 0 | 1
+ENABLE$FIN   | 116 | N | 0 | 2
+ENABLE$FOUT  | 117 | N | 0 | 2
+DISABLE$FIN  | 118 | N | 0 | 2
+DISABLE$FOUT | 119 | N | 0 | 2
+ARM$FIN      | 120 | N | 0 | 2
+ARM$FOUT     | 121 | N | 0 | 2
+SETUP$PMB    | 122 | N | 0 | 1
+ASN$WITH$DEF | 123 | N | 0 | 0
+CANCEL       | 124 | N | 0 | 1
+L$CANCEL     | 125 | N | 0 | 1
+HOLD         | 126 | N | 0 | 1
+RESUME       | 127 | N | 0 | 1
+STOP         | 128 | N | 0 | 1
+UNHOLD       | 129 | N | 0 | 1
+MONITOR      | 130 | N | 0 | 1
+ENDMONITOR   | 131 | N | 0 | 1
+NOPAUSE      | 132 | N | 0 | 0
+RESTORE      | 133 | N | 0 | 0
+RESULT       | 134 | N | 0 | 1
+ERROR        | 135 | Y | B | 1
+EVENT        | 136 | Y | B | 1
+F$ABORT      | 137 | Y | B | 0
+F$PAUSE      | 138 | Y | B | 0
+PWR$RECOVERY | 139 | Y | B | 0
+AT$NODE      | 140 | Y | B | 2
+AT$POSITION  | 141 | Y | B | 2
 [CNST]
 PI         | R | 3.14159265
 LIMIT      | I | 10

@@ -95,7 +95,7 @@ L2 :: I = 3
   ABORT
   PAUSE
   CANCEL
-  HOLD ALL
+  HOLD
   RESUME
   STOP
   UNHOLD
@@ -110,7 +110,7 @@ L2 :: I = 3
   DISABLE FIN [1] +
   WAIT FOR DIN [1] + AND I = 1
   WAIT FOR
-     B OR NOT DIN [2]
+     DIN [3] OR NOT DIN [2]
   WAIT FOR (I > -1) AND EVENT [2] OR ERROR [3] AND ABORT OR PAUSE
   CONDITION [1] :
     WHEN DIN [1] + DO I = 1, CANCEL
@@ -120,14 +120,11 @@ L2 :: I = 3
   WHEN FIN [1] + DO
     I = 2
     NOPAUSE
-    DISABLE CONDITION [2], SIGNAL EVENT [3] ; STOP ALL
+    DISABLE CONDITION [2], SIGNAL EVENT [3] ; STOP
   ENDWHEN
   MOVE TO P
   MOVE BY {1.0}
   MOVE AT SPEED 10.0
-  MOVE AXIS1 TO P WAIT
-  MOVE AXIS2 BY 1.0 NOWAIT
-  MOVE AXIS3 AT SPEED 2
   WITH $SPEED = 2.0, MOVE TO P NOWAIT
   WITH $SPEED = 2.0
        $SPEED = 3
@@ -158,9 +155,12 @@ BEGIN
   MOVE TO P CENTER Q CW
   MOVE TO {1.0, 2.0} CENTER Q CCW FULL
   MOVE ALONG PTH
+  MOVE AXIS1 TO P WAIT
+  MOVE AXIS2 BY 1.0 NOWAIT
+  MOVE AXIS3 AT SPEED 2
   MOVE ALONG PTH [1]
   MOVE ALONG PTH [1 .. 3] CBC_DISABLE, WHEN AT NODE [2] DO RESTORE
-     WHEN (AT POSITION P + Q * 2) DO CANCEL
+     WHEN (AT POSITION P + Q * 2) DO CANCEL ALL
      UNTIL PWR_RECOVERY ;
   ENDMOVE
   COMOVE
@@ -285,15 +285,17 @@ TEST_F(kpx_test, EachRecoveryPlaceReportsItsMessageOnce) {
     // where the grammar takes the form as written.
     kpx_report first{-1, 0};
     for (auto& r : reports)
-      if (r.number == 0 || r.number >= 134) {
+      if (r.number == 0 || (r.number >= 134 && r.number != 211)) {
         first = r;
         break;
       }
     EXPECT_TRUE(first.number == 0 || first.number == c.number) << first;
     EXPECT_EQ(first.line, c.line);
+    // The control-type checks of the actions (211, 212, 224-227) share
+    // the numbering of the syntax errors but are no recovery messages.
     std::vector<int> syntax;
     for (int n : numbers())
-      if (n >= 134) syntax.push_back(n);
+      if (n >= 134 && n != 211 && n != 212 && !(n >= 224 && n <= 227)) syntax.push_back(n);
     EXPECT_EQ(syntax, std::vector<int>{c.number});
   }
 }

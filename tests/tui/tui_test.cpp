@@ -151,6 +151,28 @@ TEST_F(Tui, AForeignChildIsPaintedOver) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST_F(Tui, AfterAForeignProgramThatLeftTheAlternateScreenTheSystemGoesBack) {
+  write_status({});
+  for (bool under_zem : {true, false}) {
+    auto o = opts();
+    if (under_zem) o.env.push_back({"ZEMSCREEN", "alternate"});
+    tui::session s(demo(), {"HIDEMO", "foreign"}, o);
+    ASSERT_TRUE(s.wait_for("parent after")) << s.text();
+    const std::string& out = s.output();
+    size_t foreign = out.find("foreign"), back = out.find("\033[?1049h");
+    // Only the start command's alternate screen is entered again, and before the repaint.
+    if (under_zem) {
+      ASSERT_NE(back, std::string::npos);
+      EXPECT_GT(back, foreign);
+      EXPECT_NE(out.find("parent before", back), std::string::npos);
+    } else {
+      EXPECT_EQ(back, std::string::npos);
+    }
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
 TEST_F(Tui, FatalSignalsRestoreTheTerminalAndLeaveThePicture) {
   write_status({});
   for (int sig : {SIGTERM, SIGHUP}) {
@@ -297,6 +319,19 @@ TEST_F(Tui, TerminalTypes) {
     EXPECT_TRUE(s.wait_for("ready")) << term;
     s.send("x");
     EXPECT_EQ(s.wait_exit(), 0) << term;
+  }
+  // The DOS TERM of the PC configuration stands before the host's.
+  std::ofstream(pc / "PC.CFG") << "TERM=ega-pc\n";
+  {
+    tui::session s(demo(), {"HIDEMO", "paint", "1"}, opts("no-such-terminal"));
+    EXPECT_TRUE(s.wait_for("ready"));
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  std::ofstream(pc / "PC.CFG") << "TERM=no-such-terminal\n";
+  {
+    tui::session s(demo(), {"HIDEMO", "paint", "1"}, opts());
+    EXPECT_EQ(s.wait_exit(), 2);
   }
 }
 

@@ -63,8 +63,8 @@ field_effect field_key(field_state& f, int key, bool arrows_end) {
     case 313:  // Home
       f.cursor = 0;
       return field_effect::redraw;
-    case 314:  // End: onto the last cell, not after it
-      f.cursor = f.length - 1;
+    case 314:  // End: onto the last cell, not after it (a field without cells has none)
+      f.cursor = f.length > 0 ? f.length - 1 : 0;
       return field_effect::redraw;
     default:
       break;

@@ -21,9 +21,11 @@ uint32_t free_memory();            // bytes
 //   PATH=C:\DOS;H:\USR\LOCAL\BIN;H:\USR\BIN;H:\BIN   DOS program search list
 //   EXE=, COM=          search lists for .EXE and .COM programs, before PATH
 //   COMSPEC=H:\BIN\SH   command processor, run as <it> -c <command line>
-//   TERM=               the DOS TERM variable (unset by default)
+//   TERM=               the DOS TERM variable (unset by default); when set, the
+//                       kit's terminal type in place of the host's
 //   TERMINFO=xterm      terminfo entry that stands for the DOS terminal names
-//   VIDEO_MODE=3        BIOS video mode at power-on (7 for a monochrome PC)
+//   VIDEO_MODE=3        BIOS video mode at power-on (7 for a monochrome PC); unset,
+//                       the start command takes the terminal's (3 colour, 7 without)
 //   DOS_VERSION=5.00    major.minor
 //   LARGEST_FREE_BLOCK=573440, FREE_MEMORY=589824   bytes
 //   DISK_FREE=, DISK_FREE_<drive>=      free bytes (default: the host folder's)

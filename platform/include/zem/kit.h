@@ -7,7 +7,9 @@
 // before a child starts and on a fatal signal it is left in the PC folder
 // (SCREEN.IMG) where the next program's initscr finds it. After a child the
 // screen holds the child's last picture, or, when the child was not one of ours,
-// our own is drawn again. The kit never switches the terminal's screen buffers.
+// our own is drawn again. The kit never switches the terminal's screen buffers,
+// except back to the start command's alternate screen after a foreign program
+// (a full-screen editor) left it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,9 +28,10 @@ struct cell {
 
 struct window;
 
-// Starts the kit on the terminal (TERM: unset or one of "ibm-pc", "ega-pc",
-// "bios-pc", "ansi-pc", "c_ansi-pc" runs with the terminfo entry named by the PC
-// configuration's TERMINFO, default xterm; else TERM itself). Input is raw:
+// Starts the kit on the terminal (TERM, the PC configuration's when it sets one,
+// else the host's: unset or one of "ibm-pc", "ega-pc", "bios-pc", "ansi-pc",
+// "c_ansi-pc" runs with the terminfo entry named by the PC configuration's
+// TERMINFO, default xterm; else TERM itself). Input is raw:
 // no echo, no signals (Ctrl-C is key 3), 8 bits. A terminal that cannot be set up, or one
 // smaller than 25x80, ends the program with exit code 2 before anything is drawn.
 // The physical screen starts as the previous program left it.
