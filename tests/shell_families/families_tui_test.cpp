@@ -159,6 +159,30 @@ TEST_F(families_tui, each_type_offers_its_applications_and_tools) {
   }
 }
 
+// F1's Type in KPX shows the file-type list of the family: static data only on a ZEM-760.
+TEST_F(families_tui, kpx_type_lists_follow_the_family) {
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    project(type, 1, "KPX      ", type == 3 ? "ZEM760" : "Quob");
+    write(c("ZEM/USER/P1/VORNE/PROG.VOR"), "x");
+    tui::session s(GRV_PATH, {"GRV"}, opts());
+    ASSERT_TRUE(s.wait_for_at(0, 34, "KPX"));
+    bar_ready(s);
+    s.send(tui::key::F(1));
+    ASSERT_TRUE(s.wait_for(" Type...           (T) "));
+    s.send("t");
+    ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+    ASSERT_TRUE(s.wait_for("  Cancel         <ESC> "));
+    for (const char* line : {"  Source          (S)  ", "  Include         (I)  ", "  List            (L)  ",
+                             "  Error           (E)  "})
+      EXPECT_NE(s.text().find(line), std::string::npos) << line;
+    for (const char* line : {"  Static Data     (D)  ", "  SDM Error       (M)  "})
+      EXPECT_EQ(s.text().find(line) != std::string::npos, type == 3) << line;
+    EXPECT_EQ(s.text().find("Executable"), std::string::npos);
+    close(s, "Select KPX File Type");
+  }
+}
+
 TEST_F(families_tui, an_application_moves_the_shell_into_its_folder) {
   project(1, 0, "QPR      ", "Quob");
   fs::remove_all(c("ZEM/USER/P1/VORNE"));
