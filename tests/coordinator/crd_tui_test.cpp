@@ -343,4 +343,32 @@ TEST_F(crd, file_items_follow_the_files_of_the_folder) {
   quit(s);
 }
 
+TEST_F(crd, a_page_that_ends_the_file_disables_next_page) {
+  project(1);
+  defaults(1, {0, 2, 5, 0, 9, 10, 13, 15});
+  std::string text;
+  for (int i = 1; i <= 28; ++i) text += "line " + std::to_string(i) + "\n";
+  write(vorne("ERRORS.ERR"), text);
+  tui::session s(GRVORCRD_PATH, {"GRVORCRD"}, opts());
+  started(s);
+  s.send(tui::key::F(4));
+  ASSERT_TRUE(s.wait_for_at(9, 0, "line 1 "));
+  auto attr_of = [&](const std::string& t) {
+    for (int r = 1; r < 8; ++r) {
+      size_t at = s.row437(r).find(t);
+      if (at != std::string::npos) return int(s.cell(r, int(at)).attr);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(s.wait_until([&] { return attr_of("Next Page") != attr_of("Previous Page"); }));
+  int disabled = attr_of("Previous Page");
+  s.send(tui::key::PGDN);
+  ASSERT_TRUE(s.wait_for_at(9, 0, "line 15"));
+  EXPECT_TRUE(s.wait_until([&] { return attr_of("Next Page") == disabled; }));
+  EXPECT_EQ(s.row(22).substr(0, 7), "line 28");
+  s.send(tui::key::ESC);
+  ASSERT_TRUE(s.wait_until([&] { return s.text().find("line 15") == std::string::npos; }));
+  quit(s);
+}
+
 }  // namespace
