@@ -22,7 +22,9 @@ const char* pool_name(uint16_t offset) { return st().pool.data() + offset; }
 data_entry preset_entry() {
   data_entry e;
   const front_switches& sw = fe().sw;
-  e.axis_mask = sw.control_type == 3 ? uint8_t(sw.default_object) : 0;
+  // The default object's axis mask comes from its axis count (-a), as the
+  // DEFAULT_OBJECT operands do; -f names the object, not its axes.
+  e.axis_mask = sw.control_type == 3 ? uint8_t(sw.axis_mask()) : 0;
   return e;
 }
 

@@ -37,6 +37,7 @@ class symtab : public front_test {
     state->sw.control_type = 3;
     state->sw.system_revision = "1";
     state->sw.default_object = 2;
+    state->sw.axes = 2;
     read_all_symbol_files();
     init_internal_tbls();
     init_bi_q();
@@ -61,7 +62,7 @@ std::string numbered(const char* prefix, int i, size_t width = 0) {
 }  // namespace
 
 TEST_F(symtab, presets_and_chain_sharing) {
-  EXPECT_EQ(symbol_entry(0).axis_mask, 2);  // the default object on control type 3
+  EXPECT_EQ(symbol_entry(0).axis_mask, 3);  // the default object's axes (-a 2) on control type 3
   EXPECT_EQ(symbol_entry(1023).kind, '0');
   EXPECT_EQ(symbol_entry(1023).access, 'W');
   EXPECT_EQ(symbol_entry(1023).storage_class, 'H');

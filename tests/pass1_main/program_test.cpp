@@ -174,6 +174,7 @@ TEST_F(pass1_program, a_failed_icode_write_leaves_no_icode_and_exit_1) {
 // can be named: the library's box, then the fatal error on the first file.
 TEST_F(pass1_program, an_unreadable_project_configuration_ends_on_the_symbol_files) {
   source("CLEAN.VOR", clean_program);
+  write(project / "CLEAN.ICD", {1, 2, 3});  // from an earlier run
   fs::remove(project / "CONFIG.USR");
   tui::session s(GRVORCM1_PATH, args({"-c1", "CLEAN"}), opts());
   ASSERT_TRUE(s.wait_for("An internal file can not be opened")) << s.text();
