@@ -173,7 +173,7 @@ std::vector<std::string> lint_code(const std::vector<uint8_t>& code, int steps) 
   return faults;
 }
 
-int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data) {
+int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data, int control_type) {
 #ifdef RUN68K
   int n = counter++;
   fs::path c = work_dir() / ("g" + std::to_string(n) + ".code");
@@ -181,7 +181,8 @@ int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data) {
   fs::path o = work_dir() / ("g" + std::to_string(n) + ".out");
   std::ofstream(c, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
   std::ofstream(d, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  int status = spawn({"timeout", "20", QEMU_M68K, "-cpu", "m68020", RUN68K, c.string(), d.string(), o.string()});
+  int status = spawn({"timeout", "20", QEMU_M68K, "-cpu", "m68020", RUN68K, c.string(), d.string(), o.string(),
+                      std::to_string(control_type)});
   data = read_all(o);
   fs::remove(c);
   fs::remove(d);
@@ -190,6 +191,7 @@ int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data) {
 #else
   (void)code;
   (void)data;
+  (void)control_type;
   return -1;
 #endif
 }

@@ -18,4 +18,5 @@ std::string hex(const std::vector<uint8_t>& b);
 
 // Runs a code and data area in the guest under qemu-m68k; returns its exit
 // status (0 the program ended) and leaves Data_arr after the run in data.
-int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data);
+// The control type tells the built-ins whether positions carry a mask.
+int run_guest(const std::vector<uint8_t>& code, std::vector<uint8_t>& data, int control_type = 1);

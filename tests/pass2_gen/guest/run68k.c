@@ -3,7 +3,7 @@
    executive loop (D0 = 0: continue at A0, A0 = 0 ends; D0 = 4: a step) and
    answers the TRAPs the generated code makes.
 
-   run68k code.bin data.bin out.bin
+   run68k code.bin data.bin out.bin [control type]
    Exit: 0 program ended, 2 TRAPV overflow, 3 unknown trap or routine, 4 too
    many steps, 5 index out of bounds, 1 usage or file error. out.bin gets
    Data_arr after the run. */
@@ -26,6 +26,7 @@ static uint8_t* data;
 static size_t data_size;
 static const char* out_path;
 static int trap_log = 0;
+static int control_type = 1;   /* 3: positions carry their axis mask */
 
 static void save_and_exit(int status) {
   FILE* f = fopen(out_path, "wb");
@@ -88,6 +89,47 @@ static void routine(greg_t* g, uint16_t r) {
   }
 }
 
+/* TRAP #7: a built-in of the sample system files (their LSYM numbers). The
+   result slot's address was pushed last, the argument addresses before it. */
+static void builtin(greg_t* g, uint16_t r) {
+  uint8_t* result = (uint8_t*)(uintptr_t)arg(g, 0);
+  uint32_t* a = (uint32_t*)(uintptr_t)arg(g, 1);
+  float x;
+  switch (r) {
+    case 1: {   /* POS: the components' addresses, the last on top; the mask above them on type 3 */
+      uint32_t* out = (uint32_t*)result;
+      int n = 1;
+      if (control_type == 3) {
+        n = axes(arg(g, 1));
+        *out++ = arg(g, 1);
+      }
+      for (int i = 0; i < n; ++i) out[i] = *(uint32_t*)(uintptr_t)arg(g, 1 + (control_type == 3) + n - 1 - i);
+      break;
+    }
+    case 3: case 4:   /* UNINIT$I, UNINIT$R */
+      *result = *a == UNINIT;
+      break;
+    case 5:   /* UNINIT$B */
+      *result = *(uint8_t*)a == 0x80;
+      break;
+    case 6:   /* UNINIT$POS: any component unset */
+      if (control_type == 3) {
+        int n = axes(a[0]);
+        *result = 0;
+        for (int i = 1; i <= n; ++i) *result |= a[i] == UNINIT;
+      } else {
+        *result = *a == UNINIT;
+      }
+      break;
+    case 20: x = as_real(*a); *(uint32_t*)result = real_bits(x < 0 ? -x : x); break;
+    case 24: *(int32_t*)result = (int32_t)as_real(*a); break;
+    case 25: x = as_real(*a); *(int32_t*)result = (int32_t)(x < 0 ? x - 0.5f : x + 0.5f); break;
+    default:
+      fprintf(stderr, "built-in %u\n", r);
+      save_and_exit(3);
+  }
+}
+
 static void on_trap(int sig, siginfo_t* si, void* ctx) {
   (void)si;
   greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
@@ -113,6 +155,10 @@ static void on_trap(int sig, siginfo_t* si, void* ctx) {
     case 12:
       g[R_SP] += 4;
       break;
+    case 7:
+      builtin(g, *(uint16_t*)(uintptr_t)g[R_PC]);
+      g[R_PC] += 2;
+      break;
     case 11:
       routine(g, *(uint16_t*)(uintptr_t)g[R_PC]);
       g[R_PC] += 2;
@@ -137,6 +183,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return 1;
   out_path = argv[3];
   trap_log = getenv("RUN68K_LOG") != 0;
+  if (argc > 4) control_type = atoi(argv[4]);
   size_t code_size;
   code = load(argv[1], &code_size, 65536);
   data = load(argv[2], &data_size, 65536);
