@@ -24,6 +24,19 @@ bool is_number(char t) { return t == 'I' || t == 'R'; }
 
 char element_type(int id) { return get_array_elem_type_letter(get_id_data_type(id)); }
 
+// SSYM gives an array system variable the letter of its elements; named
+// without an index it is an array of them.
+char whole_sysvar_type(int id) {
+  char t = get_id_data_type(id);
+  if (get_id_array_size(id) == 0) return t;
+  switch (t) {
+    case 'I': return 'N';
+    case 'R': return 'E';
+    case 'B': return 'L';
+    default: return t;
+  }
+}
+
 bool is_variable(int id) {
   char k = get_id_kind(id);
   return k == 'V' || k == 'A' || k == 'M';
@@ -327,7 +340,7 @@ short sa_operand_sysvar(compile_state& S, int id) {
   bool read_only = get_id_access(id) == 'R';
   if (S.call_depth > 0 && read_only && get_id_array_size(id) != 0) report_error(80, get_id_name(id));
   S.passing = read_only ? 'V' : 'R';
-  return get_id_data_type(id);
+  return whole_sysvar_type(id);
 }
 
 short sa_operand_sysvar_indexed(compile_state& S, int id, int) {
@@ -634,7 +647,7 @@ void sa_assign_end(compile_state& S, int target, int type) {
   if (!whole_array && ttype == 'P') type = sa_position_value(S, type);
   output__operand(S.ic, target);
   if (whole_array) {
-    if (type != ttype) report_error(45, get_id_name(target));
+    if (type != (kind == 'S' ? whole_sysvar_type(target) : ttype)) report_error(45, get_id_name(target));
     output_operator(S.ic, op::ASSIGN_ARRAY);
   } else {
     char want = element_type(target);

@@ -120,7 +120,7 @@ TEST_F(expr_test, OperandsByKindReportTheirErrors) {
       {"I = A [1] .TERMTYPE", {90}},
       {"I = $TIMER [1]", {42}},
       {"I = CLAMP ((A), 1)", {81, 57}},
-      {"I = CLAMP ($BPLCI, 1)", {80}},
+      {"I = CLAMP ($BPLCI, 1)", {80, 57}},  // (57: an array for an INTEGER)
       {"R = PI * LIMIT + SQRT (2.0)", {}},
   };
   for (const operand_case& c : cases) {
@@ -362,9 +362,21 @@ TEST_F(expr_test, PortTargetsUseTheirOutputRoutine) {
 
 TEST_F(expr_test, PlainTargetsAndTheirChecks) {
   run("A = A2\nA = C\nLIMIT = 1\nP = 1\n$BPLCI = 1\n$SPEED = I\nR = 1\nI = 1.5\nB = 1");
-  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45}));
+  // ($BPLCI = 1: read-only, and a scalar for an array)
+  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45, 45}));
   EXPECT_TRUE(contains(seq({"#A2", "#A", "502", "505"})));
   EXPECT_TRUE(contains(seq({"#I", "#$SPEED", "503", "505"})));
+}
+
+// SSYM types an array system variable by its elements; without an index it is
+// an array all the same, never a scalar.
+TEST_F(expr_test, WholeSystemVariableArraysAreArrays) {
+  run("$GAINS = R\nR = $GAINS\n$BPLCI = 5");
+  EXPECT_EQ(numbers(), (V{45, 45, 41, 45}));
+  run("$GAINS = C\nR = $GAINS [2]\nA = $BPLCI");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#C", "#$GAINS", "502", "505", "@2", "#$GAINS", "616", "#R", "503", "505",
+                         "#$BPLCI", "#A", "502"}));
 }
 
 TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
