@@ -63,6 +63,12 @@ void lit(compile_state& S, int32_t value) { output__operand(S.ic, literal_index(
 
 void type_error(int number) { report_error(number, get_token_text()); }
 
+// Condition handlers run outside any routine's frame: the variables they
+// name must be of the program level.
+void handler_scope_check(const compile_state& S, int id) {
+  if (S.in_handler && is_variable(id) && get_id_scope(id) != 0) report_error(40, get_id_name(id));
+}
+
 call_context* top_call(compile_state& S) { return S.call_depth > 0 ? &S.calls[S.call_depth - 1] : nullptr; }
 
 // An object on control type 3 must be a configured axis; other types have none.
@@ -268,7 +274,7 @@ short sa_operand_id(compile_state& S, int id) {
     case 'A':
     case 'M':
       S.passing = get_id_data_type(id) == 'A' ? 'P' : 'R';
-      if (S.in_handler && get_id_scope(id) != 0) report_error(40, get_id_name(id));
+      handler_scope_check(S, id);
       break;
     default:
       break;
@@ -368,6 +374,7 @@ short sa_operand_indexed(compile_state& S, int id, int, int spec) {
   S.passing = 'V';
   if (!valid(id)) return 'I';
   bool has_spec = valid(spec);
+  handler_scope_check(S, id);
   if (is_path(id)) {
     if (sw().control_type != 3) report_error(88, get_id_name(id));
     char type = has_spec ? get_id_data_type(spec) : 'P';
@@ -406,6 +413,7 @@ short sa_uninit_end(compile_state& S, int id, int index_type) {
   call_context* c = top_call(S);
   if (!c) return 'B';
   declare_on_use(id);
+  if (valid(id)) handler_scope_check(S, id);
   char type = valid(id) ? get_id_data_type(id) : 'I', passing = 'R';
   bool indexed = index_type >= 0;
   if (!valid(id)) {

@@ -396,10 +396,13 @@ TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
 // Inside condition handlers (the motion actions set the flag around them).
 TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
   type3(1, 1);
-  run("I = PTH [1] .TERMTYPE", " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\nBEGIN\n L = 1\nEND SUB\n");
+  run("I = PTH [1] .TERMTYPE",
+      " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\n LA : ARRAY [2] OF INTEGER\nBEGIN\n L = 1\nEND SUB\n");
   ASSERT_EQ(numbers(), V{});
   compile_state& S = *cstate;
   S.in_handler = true;
+  set_lookup_context(CTX_STATEMENTS);  // as inside a block, for the names the actions make up
+  set_defining(false);
   struct handler_case {
     void (*act)(expr_test&, compile_state&);
     V errors;
@@ -409,6 +412,10 @@ TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("Q")); }, {84}},
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("L")); sa_assign_value_start(S); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_id(S, t.entry("L")); }, {40}},
+      // A routine's array element or UNINIT argument is no more reachable.
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("LA"), 'I', -1); }, {40}},
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("A"), 'I', -1); }, {}},
+      {[](expr_test& t, compile_state& S) { sa_uninit_start(S); sa_uninit_end(S, t.entry("L"), -1); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', t.entry(".TERMTYPE")); }, {124}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', -1); }, {}},
       {[](expr_test& t, compile_state& S) { sa_target_indexed(S, t.entry("PTH"), 'I', -1); }, {124}},
