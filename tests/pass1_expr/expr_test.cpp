@@ -120,7 +120,7 @@ TEST_F(expr_test, OperandsByKindReportTheirErrors) {
       {"I = A [1] .TERMTYPE", {90}},
       {"I = $TIMER [1]", {42}},
       {"I = CLAMP ((A), 1)", {81, 57}},
-      {"I = CLAMP ($BPLCI, 1)", {80}},
+      {"I = CLAMP ($BPLCI, 1)", {80, 57}},  // (57: an array for an INTEGER)
       {"R = PI * LIMIT + SQRT (2.0)", {}},
   };
   for (const operand_case& c : cases) {
@@ -362,9 +362,21 @@ TEST_F(expr_test, PortTargetsUseTheirOutputRoutine) {
 
 TEST_F(expr_test, PlainTargetsAndTheirChecks) {
   run("A = A2\nA = C\nLIMIT = 1\nP = 1\n$BPLCI = 1\n$SPEED = I\nR = 1\nI = 1.5\nB = 1");
-  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45}));
+  // ($BPLCI = 1: read-only, and a scalar for an array)
+  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45, 45}));
   EXPECT_TRUE(contains(seq({"#A2", "#A", "502", "505"})));
   EXPECT_TRUE(contains(seq({"#I", "#$SPEED", "503", "505"})));
+}
+
+// SSYM types an array system variable by its elements; without an index it is
+// an array all the same, never a scalar.
+TEST_F(expr_test, WholeSystemVariableArraysAreArrays) {
+  run("$GAINS = R\nR = $GAINS\n$BPLCI = 5");
+  EXPECT_EQ(numbers(), (V{45, 45, 41, 45}));
+  run("$GAINS = C\nR = $GAINS [2]\nA = $BPLCI");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#C", "#$GAINS", "502", "505", "@2", "#$GAINS", "616", "#R", "503", "505",
+                         "#$BPLCI", "#A", "502"}));
 }
 
 TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
@@ -384,10 +396,13 @@ TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
 // Inside condition handlers (the motion actions set the flag around them).
 TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
   type3(1, 1);
-  run("I = PTH [1] .TERMTYPE", " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\nBEGIN\n L = 1\nEND SUB\n");
+  run("I = PTH [1] .TERMTYPE",
+      " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\n LA : ARRAY [2] OF INTEGER\nBEGIN\n L = 1\nEND SUB\n");
   ASSERT_EQ(numbers(), V{});
   compile_state& S = *cstate;
   S.in_handler = true;
+  set_lookup_context(CTX_STATEMENTS);  // as inside a block, for the names the actions make up
+  set_defining(false);
   struct handler_case {
     void (*act)(expr_test&, compile_state&);
     V errors;
@@ -397,6 +412,10 @@ TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("Q")); }, {84}},
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("L")); sa_assign_value_start(S); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_id(S, t.entry("L")); }, {40}},
+      // A routine's array element or UNINIT argument is no more reachable.
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("LA"), 'I', -1); }, {40}},
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("A"), 'I', -1); }, {}},
+      {[](expr_test& t, compile_state& S) { sa_uninit_start(S); sa_uninit_end(S, t.entry("L"), -1); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', t.entry(".TERMTYPE")); }, {124}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', -1); }, {}},
       {[](expr_test& t, compile_state& S) { sa_target_indexed(S, t.entry("PTH"), 'I', -1); }, {124}},
