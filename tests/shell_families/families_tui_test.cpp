@@ -225,6 +225,29 @@ TEST_F(families_tui, an_application_moves_the_shell_into_its_folder) {
   EXPECT_EQ(get16(read(c("ZEM/USER/P1/CONFIG.USR")), 2), 1);
 }
 
+// The open application's folder cannot be made at start: the shell says so and
+// opens no application, rather than naming KPX over a tool menu of another one.
+TEST_F(families_tui, an_application_whose_folder_cannot_be_made_is_not_opened_at_start) {
+  project(1, 1, "KPX      ", "Quob");
+  fs::remove_all(c("ZEM/USER/P1/VORNE"));
+  write(c("ZEM/USER/P1/VORNE"), "a file in the folder's place");
+  tool("GRVORTXT.EXE");
+  tui::session s(GRV_PATH, {"GRV"}, opts());
+  ASSERT_TRUE(s.wait_for("An internal file can not be opened"));
+  s.send("x");
+  ASSERT_TRUE(s.wait_for_at(0, 34, "none"));
+  bar_ready(s);
+  // F4 stays closed; F3 still offers the applications.
+  s.send(tui::key::F(4));
+  s.send(tui::key::F(3));
+  ASSERT_TRUE(s.wait_for(" KPX      (M) "));
+  EXPECT_EQ(s.text().find("Text Edit"), std::string::npos);
+  EXPECT_EQ(s.text().find(" Edit     (E) "), std::string::npos);
+  close(s, " KPX      (M) ");
+  std::string st = read(c("ZEM/STATUS.GRV"));
+  EXPECT_EQ(get16(st, 59), 0);  // application status
+}
+
 TEST_F(families_tui, data_management_needs_an_object_file) {
   project(3, 1, "KPX      ", "ZEM760");
   tool("GRVORSDM.EXE");

@@ -143,6 +143,21 @@ TEST_F(txt, a_batch_editor_gets_the_file_name_as_one_word) {
   EXPECT_EQ(read(pc + "/BAT.ARGS"), "1\nA$(X).VOR\n");
 }
 
+// The extension is what follows the name's last dot: a host editor named
+// "ed.v2.bat" (reached through drive H:) is a batch file.
+TEST_F(txt, a_host_batch_editor_is_known_by_its_last_extension) {
+  write(pc + "/host/ed.v2.bat", "printf '%s\\n' \"$@\" > \"$ZEMPC/BAT.ARGS\"\n");
+  std::string editor = "H:" + pc + "/host/ed.v2.bat";
+  for (char& ch : editor)
+    if (ch == '/') ch = '\\';
+  project(1, editor);
+  write(vorne("PROG.VOR"), "x");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  edit(s, "s", "\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(read(pc + "/BAT.ARGS"), "PROG.VOR\n");
+}
+
 TEST_F(txt, only_lower_case_bat_and_com_go_through_the_command_processor) {
   write(c("TOOLS/ED.BAT"), "printf '%s\\n' \"$@\" > \"$ZEMPC/BAT.ARGS\"\n");
   project(1, "C:\\TOOLS\\ED.BAT");
