@@ -477,6 +477,7 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {3, "WITH $VECSPEED = 1.0 MOVE TO P", {116}, 1}, {3, "WITH $VECSPEED = 1.0 MOVE TO P", {}},
       // Motions and qualifiers.
       {1, "MOVE ALONG P", {95, 92}}, {3, "MOVE ALONG P", {92}}, {1, "MOVE TO P VIA Q", {95}},
+      {5, "MOVE TO P CENTER Q CW", {95}},
       {3, "MOVE TO P CENTER Q CW", {94}, 1}, {3, "MOVE TO P CENTER Q", {108}},
       {3, "MOVE TO P CENTER Q CW CCW", {109}}, {3, "MOVE TO P CW", {110}}, {1, "MOVE BY P CCW", {110}},
       {3, "MOVE TO P FULL", {111}}, {3, "MOVE TO P VIA Q FULL", {}},
@@ -493,6 +494,8 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {3, "COMOVE\nMOVE TO P\nMOVE AXIS2 BY Q\nENDCOMOVE", {98}},
       {3, "COMOVE\nWITH AXIS1.$SPEED = 1.0 MOVE TO P\nMOVE AXIS2 BY Q\nENDCOMOVE", {}},
       {3, "COMOVE INDEPENDENT\nMOVE AXIS1 TO P\nENDCOMOVE", {6}},
+      // Off control type 3 a COMOVE is refused alone: no 96, no warning 6.
+      {5, "COMOVE\nENDCOMOVE", {95}}, {2, "COMOVE INDEPENDENT\nMOVE TO P\nENDCOMOVE", {95}},
       // The flags of one MOVE never reach the next one of the COMOVE.
       {3, "COMOVE\nMOVE AXIS1 TO P CW\nMOVE AXIS2 TO Q\nENDCOMOVE", {110}},
       // Conditions.
