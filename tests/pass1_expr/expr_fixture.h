@@ -38,6 +38,7 @@ SQRT         | 020 | Y | R | N | N | 1 | 1 | RV
 CLAMP        | 021 | Y | I | N | N | 2 | 3 | IX | IX | IX
 BEEP         | 022 | N | 0 | N | N | 0 | 1 | IX
 CURPOS       | 026 | Y | P | S | F | 0 | 1 | OV
+AXPOS        | 028 | Y | R | N | F | 0 | 1 | OV
 SETVAL       | 027 | N | 0 | N | N | 2 | 2 | RR | RX
 NODEPOS      | 030 | Y | P | N | P | 2 | 2 | AR | IV
 PICK         | 040 | Y | I | N | V | 2 | 2 | XV | XV

@@ -179,6 +179,10 @@ TEST_F(expr_test, ObjectsAndPathNodesOnControlType3) {
   EXPECT_TRUE(contains(seq({"#PTH", "#I", "@8", "513", "#Q", "555"})));
   EXPECT_TRUE(contains(seq({"#PTH", "@2", "@1", "513", "#I", "503"})));
   EXPECT_TRUE(contains(seq({"#NODEPOS", "558", "#PTH", "554", "@2", "549", "508"})));
+  // An object in parentheses is the object all the same: no value follows the slots.
+  run("R = AXPOS ((AXIS2))");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#AXPOS", "558", "@2", "552", "508", "505", "#R", "503"}));
   // Only configured axes are objects.
   state->sw.configured = 1;
   run("Q = CURPOS (AXIS2)");
