@@ -31,7 +31,7 @@ UNINIT$I     | 003 | Y | B | N | N | 1 | 1 | IR
 UNINIT$R     | 004 | Y | B | N | N | 1 | 1 | RR
 UNINIT$POS   | 006 | Y | B | N | N | 1 | 1 | PR
 UNINIT$PATH  | 007 | Y | B | N | N | 1 | 1 | AR
-UNINIT$PATHN | 008 | Y | B | N | N | 1 | 1 | PR
+UNINIT$PATHN | 008 | Y | B | N | N | 1 | 2 | AR | IV
 DIN$I        | 010 | Y | B | N | N | 1 | 1 | IV
 DOUT$O       | 012 | N | 0 | N | N | 2 | 2 | IV | BV
 SQRT         | 020 | Y | R | N | N | 1 | 1 | RV
