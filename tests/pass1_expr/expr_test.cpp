@@ -159,13 +159,14 @@ TEST_F(expr_test, OperandWordsByKind) {
 
 TEST_F(expr_test, PassingLettersDecideTheArgumentOperators) {
   // SETVAL wants a REAL variable by reference: a plain variable, element or
-  // writable system variable; SQRT a value, so a variable goes in parentheses.
-  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))");
+  // writable system variable; SQRT a value, which a variable also gives.
+  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))\nR = SQRT (R)\nR = SQRT (C [2])");
   EXPECT_EQ(numbers(), V{});
   EXPECT_TRUE(contains(seq({"#SETVAL", "558", "#R", "521", "@1.0", "520", "509", "505"})));
   EXPECT_TRUE(contains(seq({"@1", "#C", "616", "521", "#R", "521"})));
   EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "520", "508"})));
-  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)", "R = SQRT (R)"};
+  EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "521", "508"})));
+  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)"};
   for (const char* s : bad) {
     run(s);
     EXPECT_EQ(numbers(), V{72}) << s;
