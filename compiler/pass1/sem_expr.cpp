@@ -226,7 +226,9 @@ short sa_not(compile_state& S, int type) {
 }
 
 short sa_parenthesised(compile_state& S, int type) {
-  S.passing = 'V';
+  // An object in parentheses is still the object (its mask may already sit
+  // in the call's object slots); anything else is a value.
+  if (type != 'O') S.passing = 'V';
   if (S.call_depth > 0 && (is_array_type(char(type)) || type == 'A')) type_error(81);
   return short(type);
 }

@@ -63,9 +63,11 @@ char param_type(int routine, int k) {
 bool assignable(char arg, char param) { return arg == param || (arg == 'I' && param == 'R'); }
 
 // A PATH goes by reference and an object by value: their own passing letters
-// meet those parameter letters.
+// meet those parameter letters. A variable or element also gives its value
+// (the routine gets an address either way); only a reference parameter
+// refuses a value, as error 72 says.
 bool passing_fits(char arg, char param) {
-  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V');
+  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V') || (arg == 'R' && param == 'V');
 }
 
 // Arguments of a call against a user routine's definition.

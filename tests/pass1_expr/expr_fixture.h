@@ -31,13 +31,14 @@ UNINIT$I     | 003 | Y | B | N | N | 1 | 1 | IR
 UNINIT$R     | 004 | Y | B | N | N | 1 | 1 | RR
 UNINIT$POS   | 006 | Y | B | N | N | 1 | 1 | PR
 UNINIT$PATH  | 007 | Y | B | N | N | 1 | 1 | AR
-UNINIT$PATHN | 008 | Y | B | N | N | 1 | 1 | PR
+UNINIT$PATHN | 008 | Y | B | N | N | 1 | 2 | AR | IV
 DIN$I        | 010 | Y | B | N | N | 1 | 1 | IV
 DOUT$O       | 012 | N | 0 | N | N | 2 | 2 | IV | BV
 SQRT         | 020 | Y | R | N | N | 1 | 1 | RV
 CLAMP        | 021 | Y | I | N | N | 2 | 3 | IX | IX | IX
 BEEP         | 022 | N | 0 | N | N | 0 | 1 | IX
 CURPOS       | 026 | Y | P | S | F | 0 | 1 | OV
+AXPOS        | 028 | Y | R | N | F | 0 | 1 | OV
 SETVAL       | 027 | N | 0 | N | N | 2 | 2 | RR | RX
 NODEPOS      | 030 | Y | P | N | P | 2 | 2 | AR | IV
 PICK         | 040 | Y | I | N | V | 2 | 2 | XV | XV

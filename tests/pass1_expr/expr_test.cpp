@@ -1,5 +1,7 @@
 // Expressions and their type checks, operands by kind, system variables and
 // their per-axis instances, position values, UNINIT and assignments.
+#include <fstream>
+
 #include "expr_fixture.h"
 
 namespace {
@@ -157,13 +159,14 @@ TEST_F(expr_test, OperandWordsByKind) {
 
 TEST_F(expr_test, PassingLettersDecideTheArgumentOperators) {
   // SETVAL wants a REAL variable by reference: a plain variable, element or
-  // writable system variable; SQRT a value, so a variable goes in parentheses.
-  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))");
+  // writable system variable; SQRT a value, which a variable also gives.
+  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))\nR = SQRT (R)\nR = SQRT (C [2])");
   EXPECT_EQ(numbers(), V{});
   EXPECT_TRUE(contains(seq({"#SETVAL", "558", "#R", "521", "@1.0", "520", "509", "505"})));
   EXPECT_TRUE(contains(seq({"@1", "#C", "616", "521", "#R", "521"})));
   EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "520", "508"})));
-  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)", "R = SQRT (R)"};
+  EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "521", "508"})));
+  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)"};
   for (const char* s : bad) {
     run(s);
     EXPECT_EQ(numbers(), V{72}) << s;
@@ -179,6 +182,10 @@ TEST_F(expr_test, ObjectsAndPathNodesOnControlType3) {
   EXPECT_TRUE(contains(seq({"#PTH", "#I", "@8", "513", "#Q", "555"})));
   EXPECT_TRUE(contains(seq({"#PTH", "@2", "@1", "513", "#I", "503"})));
   EXPECT_TRUE(contains(seq({"#NODEPOS", "558", "#PTH", "554", "@2", "549", "508"})));
+  // An object in parentheses is the object all the same: no value follows the slots.
+  run("R = AXPOS ((AXIS2))");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#AXPOS", "558", "@2", "552", "508", "505", "#R", "503"}));
   // Only configured axes are objects.
   state->sw.configured = 1;
   run("Q = CURPOS (AXIS2)");
@@ -449,6 +456,35 @@ TEST_F(expr_test, UninitChoosesTheRoutineByItsArgument) {
   EXPECT_TRUE(contains(seq({"#UNINIT$PATH", "558", "#PTH", "554", "508"})));
   EXPECT_TRUE(contains(seq({"#UNINIT$PATHN", "558", "#PTH", "554", "#I", "549", "508"})));
   EXPECT_TRUE(contains(seq({"#UNINIT$POS", "558", "#Q", "511", "508"})));
+}
+
+// Pass 2 pops 4 x (parameter count + 1) bytes after a built-in function: the
+// shipped records of the family must count every argument operator the call
+// pushes (a path node pushes the path and the node).
+TEST_F(expr_test, ShippedUninitRoutinesCountTheirPushedArguments) {
+  auto text = [](const std::string& name) {
+    std::ifstream in(std::string(KPX_TABLES) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  use_symbols((text("common.tab") + "\n" + text("ZEM760.tab")).c_str());
+  type3(1, 1);
+  run("B = UNINIT (I)\nB = UNINIT (R)\nB = UNINIT (B2)\nB = UNINIT (Q)\nB = UNINIT (PTH)\nB = UNINIT (PTH [I])",
+      " PTH : PATH\n");
+  ASSERT_EQ(numbers(), V{});
+  const std::vector<int32_t>& w = words();
+  int calls = 0;
+  for (size_t k = 1; k < w.size(); ++k) {
+    if (w[k] != -op::ROUTINE_REF) continue;
+    int routine = w[k - 1], pushed = 0;
+    size_t end = k + 1;
+    for (; end < w.size() && w[end] != -op::CALL_FUNCTION_END; ++end)
+      for (int code : {op::ARG_VALUE, op::ARG_REFERENCE, op::ARG_VALUE_REAL, op::ARG_REFERENCE_REAL,
+                       op::ARG_NODE, op::ARG_PATH, op::ARG_OBJECT, op::DEFAULT_OBJECT})
+        pushed += w[end] == -code;
+    EXPECT_EQ(symbol_entry(routine).param_count, pushed) << get_id_name(routine);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 6);
 }
 
 TEST_F(expr_test, UninitErrors) {
