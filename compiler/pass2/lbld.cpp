@@ -14,6 +14,7 @@ struct call_context {
   int32_t routine = 0;
   int saved[TMPIDS] = {};
   int saved_count = 0;
+  int a7_bytes = 0;     // arguments pushed on A7 so far
 };
 
 call_context contexts[CALL_CONTEXTS];
@@ -87,8 +88,16 @@ void save_argument_temp(int t) {
   c.saved[c.saved_count++] = t;
 }
 
-void after_push(const call_context& c) {
-  if (c.stack_reg == A5) emit_trap_call(11, 132);
+void after_push(call_context& c) {
+  if (c.stack_reg == A5)
+    emit_trap_call(11, 132);
+  else
+    c.a7_bytes += 4;
+}
+
+void push_a7_argument(const operand& x) {
+  push_value(x, A7);
+  if (context_count) context().a7_bytes += 4;
 }
 
 void close_context() {
@@ -298,11 +307,20 @@ void h_call_user_function(const operand* ops) {
   // The called routine uses every register: each live temporary goes to a slot.
   for (int r = D0; r <= A3; ++r)
     if (r != A1 && reg_table[r].tmpid >= FIRST_TMPID) spill_to_slot(r);
+  // Arguments of enclosing built-in calls wait on A7, which the jump through the
+  // executive does not keep: they wait in a slot instead and go back afterwards.
+  int waiting = 0;
+  for (int i = 0; i + 1 < context_count; ++i) waiting += contexts[i].a7_bytes;
+  int keep = waiting ? alloc_stack_slot(waiting, 'I') : 0;
+  int16_t kept = keep ? int16_t(-tmp_descriptor(keep).disp) : 0;
+  for (int i = 0; i < waiting / 4; ++i) encode_two_operand(K_MOVE, ea_postinc(A7), ea_disp(A4, int16_t(kept + 4 * i)));
   const symbol_record& f = sym(ops[0]);
   int slot = alloc_stack_slot(data_size(f.data_type, f.axis_mask), f.data_type);
   release_tmpid(push_address(temp_operand(slot), A5));
   emit_trap_call(11, 132);
   user_call(ops[0], true);
+  for (int i = waiting / 4 - 1; i >= 0; --i) encode_two_operand(K_MOVE, ea_disp(A4, int16_t(kept + 4 * i)), ea_predec(A7));
+  if (keep) release_tmpid(keep);
   set_result(slot);
 }
 
@@ -320,7 +338,7 @@ void h_call_user_procedure(const operand* ops) {
 
 void h_default_object(const operand* ops) {
   last_axes = axis_count(uint8_t(sym(ops[0]).value_long()));
-  push_value(ops[0], A7);
+  push_a7_argument(ops[0]);
 }
 
 void h_comove_begin(const operand* ops) {
@@ -528,7 +546,7 @@ void move_by_or_speed(const operand* ops, int selector) {
 void h_move_by(const operand* ops) { move_by_or_speed(ops, 2); }
 void h_move_at_speed(const operand* ops) { move_by_or_speed(ops, 3); }
 
-void h_push_a7(const operand* ops) { push_value(ops[0], A7); }
+void h_push_a7(const operand* ops) { push_a7_argument(ops[0]); }
 
 void h_move_nowait(const operand*) { emit_trap_call(11, 116); }
 

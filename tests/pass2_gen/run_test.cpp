@@ -150,6 +150,21 @@ GUEST_TEST(user_function_calls_keep_live_temporaries) {
   EXPECT_EQ(long_at(d, 0), 6 + 10 + 6);
 }
 
+// A user function in the second argument of a built-in procedure: the first
+// argument waits on A7 while the call goes through the executive, which keeps
+// only A4 and A5. DOUT$O (2, F()) with F: X := 7; RETURN (TRUE).
+GUEST_TEST(a_user_call_among_built_in_arguments) {
+  kpx_program p;
+  int x = p.var("X"), seven = p.lit(7), two = p.lit(2), yes = p.boolean(true);
+  int out = p.b.add({.name = "DOUT$O", .kind = 'D', .type = '0', .value = 12, .param_count = 2});
+  int f = p.b.add({.name = "F", .kind = 'F', .type = 'B', .own_scope = 1});
+  p.b.symbols[size_t(f)].value = uint64_t(p.routine_here());
+  p.routines = {f, O(562), O(504), seven, x, O(503), O(505), yes, O(537), f, O(528)};
+  p.body = {out, O(558), two, O(507), f, O(558), O(516), O(507), O(509), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 0), 7);
+}
+
 GUEST_TEST(array_elements_through_index) {
   kpx_program p;
   int arr = p.var("ARR", 'N', 3), x = p.var("X");

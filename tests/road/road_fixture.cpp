@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -117,7 +118,10 @@ object compiler::build(int type, const std::string& base, const std::string& sou
   std::ofstream(vorne / (base + ".VOR"), std::ios::binary | std::ios::trunc) << source;
   std::vector<std::string> switches = more;
   if (listing) switches.insert(switches.begin(), "-l");
-  for (const std::string& s : control_switches(type)) switches.push_back(s);
+  // An axis value among the extra switches replaces the configured one.
+  for (const std::string& s : control_switches(type))
+    if (std::none_of(more.begin(), more.end(), [&](const std::string& m) { return m.compare(0, 2, s, 0, 2) == 0; }))
+      switches.push_back(s);
   std::string screen;
   int rc = pass1(switches, base, &screen);
   if (rc != 0) {

@@ -49,7 +49,8 @@ struct compiler : ::testing::Test {
   // Runs GRVORCM2 [-l] base; its exit code and the box it showed.
   int pass2(bool listing, const std::string& base, std::string* screen = nullptr);
   // Writes <base>.VOR, runs both passes and reads the object back. Failures
-  // of either pass are test failures (with what they showed).
+  // of either pass are test failures (with what they showed). An axis switch
+  // in `more` (-a1) stands for the configured one.
   object build(int type, const std::string& base, const std::string& source,
                const std::vector<std::string>& more = {}, bool listing = false);
   // The lint over Code_arr; every fault is a test failure.

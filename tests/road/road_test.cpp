@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "road_fixture.h"
 
@@ -439,6 +440,68 @@ TEST_F(whole_road, step_marks_and_the_listing) {
   }
 }
 
+// Statements over several lines (after an operator, a comma, a continuation
+// mark): each step of the object carries the line the listing marks with "*".
+const char* multi_line =
+    "PROGRAM LINES\n"
+    "VAR\n"
+    "  I, J, K : INTEGER\n"
+    "  R : REAL\n"
+    "ROUTINE F (A,\n"
+    "           B : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (A +\n"
+    "          B)\n"
+    "END F\n"
+    "BEGIN\n"
+    "  I = 1 +\n"
+    "      2 &\n"
+    "      + 4\n"
+    "  J = F(I,\n"
+    "        3) ; K = 1\n"
+    "  FOR I = 1 TO 3 &\n"
+    "      DO\n"
+    "    K = K +\n"
+    "        I\n"
+    "  ENDFOR\n"
+    "  IF (I >\n"
+    "      2) AND\n"
+    "     (J < 9) THEN\n"
+    "    R = 1.0\n"
+    "  ENDIF\n"
+    "END LINES\n"
+;
+
+TEST_F(whole_road, step_numbers_are_the_marked_lines) {
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    object o = build(type, "LINES", multi_line, {"-d"}, true);
+    if (o.code.size() < 4) continue;
+    lint(o);
+    // The chain: word 0 and each link word give the offset just after a
+    // record, whose step number is the word before it.
+    std::vector<int> in_code;
+    auto word = [&](size_t at) { return at + 2 <= o.code.size() ? o.code[at] << 8 | o.code[at + 1] : 0; };
+    for (int link = word(0); link >= 4 && in_code.size() < 100; link = word(size_t(link) - 4))
+      in_code.push_back(word(size_t(link) - 2));
+    std::vector<int> marked;
+    std::istringstream listing(read("LINES.LIS"));
+    for (std::string line; std::getline(listing, line);)
+      if (line.size() > 6 && line[5] == '*' && std::isdigit(static_cast<unsigned char>(line[4])))
+        marked.push_back(std::atoi(line.c_str()));
+    EXPECT_EQ(in_code, (std::vector<int>{8, 12, 15, 16, 17, 19, 22, 25}));
+    EXPECT_EQ(in_code, marked);
+    int status = 0;
+    if (run(o, status)) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(long_of(o, "I"), 4);
+      EXPECT_EQ(long_of(o, "J"), 10);
+      EXPECT_EQ(long_of(o, "K"), 7);
+      EXPECT_EQ(long_of(o, "R"), int32_t(0x80000000));
+    }
+  }
+}
+
 // Motion programs: they need the control's run time, so they are compiled
 // through both passes and linted, not run.
 const char* motion_type1 =
@@ -742,6 +805,45 @@ TEST_F(whole_road, recursion_and_loops_in_routines) {
   for (int type : {1, 3}) check(recursion, type);
 }
 
+// Calls inside FOR bodies, whose limit and counter wait on the program
+// stack, and a RETURN from inside a FOR loop.
+const road_case calls_in_loops{
+    "INLOOP",
+    "PROGRAM INLOOP\n"
+    "VAR\n"
+    "  I, S, T : INTEGER\n"
+    "ROUTINE SQ (N : INTEGER) : INTEGER\n"
+    "BEGIN\n"
+    "  RETURN (N * N)\n"
+    "END SQ\n"
+    "ROUTINE SUMSQ (M : INTEGER) : INTEGER\n"
+    "VAR K, ACC : INTEGER\n"
+    "BEGIN\n"
+    "  ACC = 0\n"
+    "  FOR K = M DOWNTO 1 DO\n"
+    "    ACC = ACC + SQ(K)\n"
+    "    IF K = 2 THEN\n"
+    "      RETURN (ACC)\n"
+    "    ENDIF\n"
+    "  ENDFOR\n"
+    "  RETURN (ACC)\n"
+    "END SUMSQ\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  FOR I = 1 TO 3 DO\n"
+    "    S = S + SQ(I) + SUMSQ(I)\n"
+    "  ENDFOR\n"
+    "  T = SUMSQ(4)\n"
+    "END INLOOP\n"
+    ,
+    {{"S", -1, 2 + 8 + 22}, {"T", -1, 29}, {"I", -1, 4}},
+    {},
+    {}};
+
+TEST_F(whole_road, calls_in_loops) {
+  for (int type : {1, 3}) check(calls_in_loops, type);
+}
+
 // Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
 // difference of exactly 0x80000000, the pattern of an unset value.
 TEST_F(whole_road, integer_overflow_traps) {
@@ -769,10 +871,481 @@ TEST_F(whole_road, integer_overflow_traps) {
   }
 }
 
+// BOOLEAN and REAL arrays as parameters and locals, an indexed target whose
+// value reads another element, whole-array assignment of parameters, UNINIT,
+// REAL constants (PI from the system files) and a REAL function returning an
+// INTEGER value.
+const road_case arrays_in_routines{
+    "ARRAYS2",
+    "PROGRAM ARRAYS2\n"
+    "CONST\n"
+    "  M = -0.5\n"
+    "  LIM = 3\n"
+    "VAR\n"
+    "  A : ARRAY [LIM] OF INTEGER\n"
+    "  R : ARRAY [LIM] OF REAL\n"
+    "  F : ARRAY [5] OF BOOLEAN\n"
+    "  G : ARRAY [5] OF BOOLEAN\n"
+    "  I, N : INTEGER\n"
+    "  X, Y, Z, ONE : REAL\n"
+    "  U1, U2 : BOOLEAN\n"
+    "ROUTINE FLIP (BS : ARRAY OF BOOLEAN; K : INTEGER)\n"
+    "VAR LB : ARRAY [2] OF BOOLEAN\n"
+    "  LR : ARRAY [2] OF REAL\n"
+    "  T : BOOLEAN\n"
+    "BEGIN\n"
+    "  LB[0] = BS[K]\n"
+    "  LB[1] = NOT LB[0]\n"
+    "  LR[2] = K\n"
+    "  BS[K] = LB[1]\n"
+    "  T = LB[1] AND (LR[2] > 0.0)\n"
+    "  BS[K + 1] = T\n"
+    "END FLIP\n"
+    "ROUTINE ONEF : REAL\n"
+    "BEGIN\n"
+    "  RETURN (1)\n"
+    "END ONEF\n"
+    "ROUTINE COPYIN (D : ARRAY OF BOOLEAN; S : ARRAY OF BOOLEAN)\n"
+    "BEGIN\n"
+    "  D = S\n"
+    "END COPYIN\n"
+    "BEGIN\n"
+    "  FOR I = 0 TO LIM DO\n"
+    "    A[I] = I + 1\n"
+    "    R[I] = A[I]\n"
+    "  ENDFOR\n"
+    "  I = 1\n"
+    "  R[I + 1] = A[I] * 2 + R[I + 2]\n"
+    "  X = M * 2\n"
+    "  Y = PI\n"
+    "  Z = 1.5E3\n"
+    "  ONE = ONEF\n"
+    "  U1 = UNINIT(N)\n"
+    "  IF UNINIT(N) AND NOT UNINIT(I) THEN\n"
+    "    N = 5\n"
+    "  ENDIF\n"
+    "  F[2] = TRUE\n"
+    "  FLIP(F, 2)\n"
+    "  COPYIN(G, F)\n"
+    "  U2 = UNINIT(G[0])\n"
+    "END ARRAYS2\n"
+    ,
+    {{"A", 3, 4}, {"N", -1, 5}, {"F", -1, 5}, {"G", -1, 5}},
+    {{"R", 1, 2.0f}, {"R", 2, 8.0f}, {"R", 3, 4.0f}, {"X", -1, -1.0f}, {"Y", -1, 3.14159265f},
+     {"Z", -1, 1500.0f}, {"ONE", -1, 1.0f}},
+    {{"F", 0, 0x80}, {"F", 1, 0x80}, {"F", 2, 0}, {"F", 3, 0}, {"F", 4, 0x80}, {"G", 2, 0}, {"G", 3, 0},
+     {"G", 5, 0x80}, {"U1", -1, 1}, {"U2", -1, 1}}};
+
+TEST_F(whole_road, arrays_in_routines_and_constants) {
+  for (int type : {1, 3}) check(arrays_in_routines, type);
+}
+
+// Loops inside loops, IF inside IF inside REPEAT, a GOTO to a label inside its
+// own FOR loop, procedures after the main program called before they are
+// defined, one of them recursive through a reference parameter.
+const road_case nested{
+    "NESTED",
+    "PROGRAM NESTED\n"
+    "VAR\n"
+    "  I, J, K, N, S, T, U, V : INTEGER\n"
+    "  B : BOOLEAN\n"
+    "BEGIN\n"
+    "  S = 0\n"
+    "  T = 0\n"
+    "  U = 0\n"
+    "  V = 0\n"
+    "  I = 0\n"
+    "  WHILE I < 5 DO\n"
+    "    I = I + 1\n"
+    "    J = 0\n"
+    "    REPEAT\n"
+    "      J = J + 1\n"
+    "      IF J = 2 THEN\n"
+    "        S = S + 100\n"
+    "      ELSE\n"
+    "        IF (J > 2) AND (I <> 3) THEN\n"
+    "          S = S + 1\n"
+    "        ELSE\n"
+    "          S = S + 10000\n"
+    "        ENDIF\n"
+    "      ENDIF\n"
+    "    UNTIL J >= I\n"
+    "  ENDWHILE\n"
+    "  FOR K = 1 TO 3 DO\n"
+    "    N = 0\n"
+    "    WHILE N < K DO\n"
+    "      N = N + 1\n"
+    "      T = T + 1\n"
+    "    ENDWHILE\n"
+    "  ENDFOR\n"
+    "  FOR K = 1 TO 10 DO\n"
+    "    IF K = 4 THEN\n"
+    "      GOTO OUT\n"
+    "    ENDIF\n"
+    "    U = U + K\n"
+    "OUT::\n"
+    "  ENDFOR\n"
+    "  B = FALSE\n"
+    "  REPEAT\n"
+    "    V = V + 1\n"
+    "    B = V > 3\n"
+    "  UNTIL B\n"
+    "  PROC(V, 7)\n"
+    "  FORW(U)\n"
+    "END NESTED\n"
+    "ROUTINE PROC (X : INTEGER; Y : INTEGER)\n"
+    "BEGIN\n"
+    "  X = X * Y\n"
+    "END PROC\n"
+    "ROUTINE FORW (Z : INTEGER)\n"
+    "BEGIN\n"
+    "  IF Z > 0 THEN\n"
+    "    Z = Z - 1\n"
+    "    FORW(Z)\n"
+    "  ENDIF\n"
+    "END FORW\n"
+    ,
+    {{"S", -1, 10000 + 10100 + 20100 + 10102 + 10103}, {"T", -1, 6}, {"K", -1, 11}, {"V", -1, 28}, {"U", -1, 0},
+     {"I", -1, 5}, {"J", -1, 5}},
+    {},
+    {{"B", -1, 1}}};
+
+TEST_F(whole_road, nested_control_and_forward_procedures) {
+  for (int type : {1, 3}) check(nested, type);
+}
+
+// The object as the transfer programs read it: the header form of the control
+// type with the switches of pass 1, sizes that add up, the checksums.
+TEST_F(whole_road, object_headers_and_checksums) {
+  auto be32 = [](const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+  };
+  auto sum = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
+    uint32_t s = 0;
+    for (size_t i = from; i < to; ++i) s += b[i];
+    return s;
+  };
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    object o = build(type, "NESTED", nested.source, {"-d"});
+    const std::vector<uint8_t>& f = o.file;
+    ASSERT_GT(f.size(), 72u);
+    EXPECT_EQ(f[type == 3 ? 16 : 2] << 8 | f[type == 3 ? 17 : 3], 0x0102);   // the project's revision
+    if (type == 3) {
+      // -t1 -b7 -a2 -f3 -r0
+      EXPECT_EQ(f[2], 1);
+      EXPECT_EQ(f[3], 2);
+      EXPECT_EQ(be32(f, 4), 7u);
+      EXPECT_EQ(be32(f, 8), 3u);
+      EXPECT_EQ(be32(f, 12), 0u);
+      EXPECT_EQ(be32(f, 18), f.size());
+      EXPECT_EQ(std::string(f.begin() + 30, f.begin() + 34), ".qob");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[34])), "NESTED");
+      EXPECT_EQ(be32(f, 48), 72 + o.code.size());
+      EXPECT_EQ(be32(f, 64), 1u);
+      uint32_t code_end = be32(f, 48), sym_end = code_end + be32(f, 52) + be32(f, 56);
+      EXPECT_EQ(sym_end + be32(f, 60), f.size());
+      std::vector<uint8_t> h(f.begin(), f.begin() + 72);
+      std::fill(h.begin() + 22, h.begin() + 30, 0);
+      uint32_t second = sum(h, 0, 72) + sum(f, 72, code_end) + sum(f, code_end + be32(f, 52), sym_end);
+      EXPECT_EQ(be32(f, 26), second);
+      std::vector<uint8_t> g = f;
+      std::fill(g.begin() + 22, g.begin() + 26, 0);
+      EXPECT_EQ(be32(f, 22), sum(g, 0, sym_end));
+    } else {
+      EXPECT_EQ(be32(f, 4), f.size());
+      EXPECT_EQ(std::string(f.begin() + 12, f.begin() + 16), ".qob");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[16])), "NESTED");
+      EXPECT_EQ(be32(f, 30), 50 + o.code.size());
+      EXPECT_EQ(std::vector<uint8_t>(f.begin() + 42, f.begin() + 46), (std::vector<uint8_t>{1, 0, 0, 0}));
+      EXPECT_EQ(be32(f, 30) + be32(f, 34) + be32(f, 38), f.size());
+      std::vector<uint8_t> g = f;
+      std::fill(g.begin() + 8, g.begin() + 12, 0);
+      EXPECT_EQ(be32(f, 8), sum(g, 0, g.size()));
+    }
+    // The debug symbols, sorted by name, as many as the summary counts.
+    size_t sym_at = be32(f, type == 3 ? 48 : 30) + be32(f, type == 3 ? 52 : 34);
+    size_t sym_size = be32(f, type == 3 ? 56 : 38);
+    std::vector<std::string> names;
+    for (size_t e = sym_at; e < sym_at + sym_size; e += 24) names.push_back(reinterpret_cast<const char*>(&f[e]));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* n : {"NESTED", "I", "B", "PROC", "FORW", "X", "Z", "OUT"})
+      EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    size_t at = o.summary.find("Number of Symbols:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(size_t(std::atoi(o.summary.c_str() + at + 18)), names.size());
+  }
+}
+
+// The program's own flow around motion statements, local and port handlers,
+// COMOVE, a condition handler and WAIT FOR, run where the guest's run time
+// registers no handler and fires none: each handler body is jumped over, the
+// statements after it run once.
+const road_case motion_flow1{
+    "MRUN",
+    "PROGRAM MRUN\n"
+    "VAR P : POSITION\n"
+    "  I, J, K : INTEGER\n"
+    "  R : REAL\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  J = 0\n"
+    "  K = 0\n"
+    "  P = {1.5}\n"
+    "  WITH $SPEED = 2.0 MOVE TO P NOWAIT, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 100, SERVICE, CANCEL\n"
+    "    UNTIL AT POSITION P THEN STOP\n"
+    "  ENDMOVE\n"
+    "  K = K + 1\n"
+    "  MOVE BY P\n"
+    "  WHEN FIN [3] - DO HOLD\n"
+    "  ENDWHEN\n"
+    "  K = K + 10\n"
+    "  CONDITION [1] :\n"
+    "    WHEN I > 2 DO DISABLE CONDITION [1]\n"
+    "    WHEN DIN [4] + DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  ENABLE CONDITION [1]\n"
+    "  K = K + 100\n"
+    "  WAIT FOR DIN [5] +\n"
+    "  DELAY 10\n"
+    "  SERVICE\n"
+    "  K = K + 1000\n"
+    "END MRUN\n"
+    ,
+    {{"I", -1, 0}, {"J", -1, 1}, {"K", -1, 1111}},
+    {{"P", -1, 1.5f}},
+    {}};
+const road_case motion_flow3{
+    "MRUN",
+    "PROGRAM MRUN\n"
+    "VAR P, Q : POSITION\n"
+    "  PTH : PATH\n"
+    "  I, J, K : INTEGER\n"
+    "ROUTINE SERVICE\n"
+    "BEGIN\n"
+    "  J = J + 1\n"
+    "END SERVICE\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  J = 0\n"
+    "  K = 0\n"
+    "  P = {1.5, 2.5}\n"
+    "  Q = P\n"
+    "  WITH $SPEED = 2.0 MOVE TO P VIA Q FULL CBC_DISABLE, ARM FIN [1] +,\n"
+    "    WHEN DIN [2] + DO I = 100, CANCEL ALL\n"
+    "    WHEN DIN [4] - DO I = 200, SERVICE\n"
+    "    UNTIL AT POSITION Q THEN STOP ALL\n"
+    "  ENDMOVE\n"
+    "  K = K + 1\n"
+    "  MOVE ALONG PTH [1 .. 3], WHEN AT NODE [2] DO I = 300\n"
+    "  ENDMOVE\n"
+    "  K = K + 10\n"
+    "  COMOVE\n"
+    "    MOVE AXIS1 TO P\n"
+    "    WITH AXIS2.$SPEED = 2.0 MOVE AXIS2 BY Q\n"
+    "  ENDCOMOVE NOWAIT\n"
+    "  K = K + 100\n"
+    "  WHEN FIN [3] - DO HOLD ALL, I = 400\n"
+    "  ENDWHEN\n"
+    "  CONDITION [2] :\n"
+    "    WHEN ERROR [*] DO SERVICE\n"
+    "  ENDCONDITION\n"
+    "  WAIT FOR DIN [5] + OR ERROR [*] AND NOT DIN [6]\n"
+    "  SERVICE\n"
+    "  K = K + 1000\n"
+    "END MRUN\n"
+    ,
+    {{"I", -1, 0}, {"J", -1, 1}, {"K", -1, 1111}, {"Q", -1, 3}},
+    {{"Q", 0, 1.5f}, {"Q", 1, 2.5f}},
+    {}};
+
+TEST_F(whole_road, flow_around_motion_and_handlers) {
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, std::vector<std::string>{"-d"}}) {
+    check(motion_flow1, 1, more);
+    check(motion_flow3, 3, more);
+  }
+}
+
+// Built-in functions and port tests beside values that live in D0 (a run-time
+// product) and in other registers. The guest's input ports with an odd
+// number are on.
+const road_case builtins{
+    "BUILTIN",
+    "PROGRAM BUILTIN\n"
+    "VAR\n"
+    "  A, B, I, J, K : INTEGER\n"
+    "  R, X, Y : REAL\n"
+    "  B1, B2, B3 : BOOLEAN\n"
+    "ROUTINE HALF (Z : REAL) : REAL\n"
+    "BEGIN\n"
+    "  RETURN (Z / 2)\n"
+    "END HALF\n"
+    "BEGIN\n"
+    "  A = 3\n"
+    "  B = 4\n"
+    "  R = 2.5\n"
+    "  X = 1.5\n"
+    "  I = A * B + TRUNC((R))\n"
+    "  J = A * B - TRUNC(HALF(R) * A * B)\n"
+    "  Y = X * R + HALF(X * R)\n"
+    "  B1 = (A * B > 3) AND DIN [3]\n"
+    "  B2 = DIN [A * B] OR (A * B < 0)\n"
+    "  B3 = DIN [1] AND DIN [2]\n"
+    "  K = A MOD B * (A DIV B + A * B)\n"
+    "END BUILTIN\n"
+    ,
+    {{"I", -1, 14}, {"J", -1, -3}, {"K", -1, 36}},
+    {{"Y", -1, 5.625f}},
+    {{"B1", -1, 1}, {"B2", -1, 0}, {"B3", -1, 0}}};
+
+TEST_F(whole_road, built_ins_and_ports_beside_live_values) {
+  for (int type : {1, 3}) check(builtins, type);
+}
+
+// User functions inside the argument lists of built-ins: the arguments pushed
+// before the call wait on the system stack while the call goes through the
+// executive.
+TEST_F(whole_road, user_calls_inside_built_in_calls) {
+  for (int type : {1, 3}) {
+    std::string text = std::string("PROGRAM INNER\n"
+                                   "VAR\n"
+                                   "  P : POSITION\n"
+                                   "  I, N : INTEGER\n"
+                                   "  R : REAL\n"
+                                   "ROUTINE HALF (X : REAL) : REAL\n"
+                                   "BEGIN\n"
+                                   "  N = N + 1\n"
+                                   "  RETURN (X / 2)\n"
+                                   "END HALF\n"
+                                   "ROUTINE POSITIVE (Z : REAL) : BOOLEAN\n"
+                                   "BEGIN\n"
+                                   "  N = N + 10\n"
+                                   "  RETURN (Z > 0.0)\n"
+                                   "END POSITIVE\n"
+                                   "BEGIN\n"
+                                   "  N = 0\n"
+                                   "  R = 3.0\n"
+                                   "  I = 2\n") +
+                       (type == 3 ? "  P = {R, HALF(R)}\n" : "  P = {HALF(R)}\n") +
+                       "  DOUT [I] = POSITIVE(HALF(R))\n"
+                       "  I = TRUNC(HALF(R) * 4)\n"
+                       "END INNER\n";
+    road_case c{"INNER", text.c_str(), {{"N", -1, 1 + 11 + 1}, {"I", -1, 6}}, {}, {}};
+    if (type == 3)
+      c.reals = {{"P", 0, 3.0f}, {"P", 1, 1.5f}};
+    else
+      c.reals = {{"P", -1, 1.5f}};
+    check(c, type);
+    check(c, type, {"-d"});
+  }
+}
+
+// A source the user's editor named in lower case: both passes find their
+// files by DOS rules, and the listing is one file that both passes write.
+TEST_F(whole_road, a_lower_case_source_name) {
+  std::ofstream(file("lower.vor"), std::ios::binary) << "PROGRAM LOWER\nVAR I : INTEGER\nBEGIN\n  I = 1\nEND LOWER\n";
+  std::vector<std::string> switches{"-l"};
+  for (const std::string& s : control_switches(1)) switches.push_back(s);
+  std::string screen;
+  ASSERT_EQ(pass1(switches, "lower", &screen), 0) << screen;
+  ASSERT_EQ(pass2(true, "lower", &screen), 0) << screen;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(vorne)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 3u);
+  for (const char* n : {"lower.vor", "LOWER.LIS", "LOWER.QOB"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  std::string listing = read("LOWER.LIS");
+  EXPECT_NE(listing.find("PROGRAM LOWER"), std::string::npos);
+  EXPECT_NE(listing.find("Compile Completed Without Errors"), std::string::npos);
+}
+
+// Pass 2's tables have the control's sizes: a program with more jumps than its
+// label table holds ends with the fatal box and exit 1; the i-code stays.
+TEST_F(whole_road, more_labels_than_pass_2_holds) {
+  std::string text = "PROGRAM MANY\nVAR I : INTEGER\nBEGIN\n  I = 0\n";
+  for (int k = 0; k < 201; ++k) text += "  IF I = " + std::to_string(k) + " THEN\n    I = I + 1\n  ENDIF\n";
+  text += "END MANY\n";
+  std::ofstream(file("MANY.VOR"), std::ios::binary) << text;
+  std::string screen;
+  ASSERT_EQ(pass1(control_switches(1), "MANY", &screen), 0) << screen;
+  EXPECT_EQ(pass2(false, "MANY", &screen), 1);
+  EXPECT_NE(screen.find("FATAL ERROR:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("REF_SIZE too small"), std::string::npos) << screen;
+  EXPECT_FALSE(read("MANY.ICD").empty());
+}
+
+// Warnings never stop the road: with -g pass 1 shows its totals and writes
+// ERRORS.ERR, ends 0, and pass 2 makes the object.
+TEST_F(whole_road, warnings_only_reach_the_object) {
+  std::string screen;
+  std::ofstream(file("WARN.VOR"), std::ios::binary) << "PROGRAM WARN\nVAR I : INTEGER\nBEGIN\n  I = 1\n  CANCEL\nEND WARN\n";
+  std::vector<std::string> switches{"-g"};
+  for (const std::string& s : control_switches(3)) switches.push_back(s);
+  ASSERT_EQ(pass1(switches, "WARN", &screen), 0) << screen;
+  EXPECT_NE(screen.find("Total number of warnings:  1"), std::string::npos) << screen;
+  EXPECT_NE(read("ERRORS.ERR").find("CANCEL and CANCEL ALL are equivalent for this control type."), std::string::npos);
+  ASSERT_EQ(pass2(false, "WARN", &screen), 0) << screen;
+  object o;
+  std::string qob = read("WARN.QOB");
+  o.file.assign(qob.begin(), qob.end());
+  ASSERT_TRUE(parse_object(o.file, o));
+  EXPECT_EQ(o.control_type, 3);
+  lint(o);
+}
+
+// A routine and variables from an include file, compiled into the object.
+TEST_F(whole_road, include_files) {
+  std::ofstream(file("DEFS.VN"), std::ios::binary) << "VAR\n  A, B : INTEGER\n";
+  std::ofstream(file("TWICE.VN"), std::ios::binary)
+      << "ROUTINE TWICE (X : INTEGER) : INTEGER\nBEGIN\n  RETURN (X * 2)\nEND TWICE\n";
+  road_case c{"INCL",
+              "PROGRAM INCL\n"
+              "%INCLUDE DEFS\n"
+              "%INCLUDE TWICE\n"
+              "BEGIN\n"
+              "  A = 21\n"
+              "  B = TWICE(A)\n"
+              "END INCL\n",
+              {{"A", -1, 21}, {"B", -1, 42}},
+              {},
+              {}};
+  check(c, 1, {"-i"});
+}
+
+// System variables per axis on control type 3: AXISn.$SPEED is that axis's
+// instance; a bare $SPEED is the default object's instance when it has one
+// axis (here -a1 with -f2: AXIS2).
+TEST_F(whole_road, per_axis_system_variables) {
+  road_case c{"SINGLE",
+    "PROGRAM SINGLE\n"
+    "VAR\n"
+    "  P : POSITION\n"
+    "  R1, R2, R3 : REAL\n"
+    "BEGIN\n"
+    "  $SPEED = 5.0\n"
+    "  R1 = AXIS1.$SPEED\n"
+    "  AXIS2.$SPEED = 6.0\n"
+    "  R2 = $SPEED\n"
+    "  R3 = AXIS2.$SPEED\n"
+    "  P = {1.5}\n"
+    "END SINGLE\n"
+              ,
+              {{"R1", -1, 0}, {"P", -1, 1}},
+              {{"R2", -1, 6.0f}, {"R3", -1, 6.0f}, {"P", 0, 1.5f}},
+              {}};
+  check(c, 3, {"-a1", "-f2"});
+}
+
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 

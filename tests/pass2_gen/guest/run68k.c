@@ -61,6 +61,14 @@ static void routine(greg_t* g, uint16_t r) {
     case 48: g[R_D0] = as_real(a) <= as_real(b); break;
     case 52: g[R_D0] = as_real(a) == as_real(b); break;
     case 56: g[R_D0] = as_real(a) != as_real(b); break;
+    case 10: case 11: case 13: case 14:   /* DIN$I DOUT$I FIN$I FOUT$I: odd ports are on */
+      g[R_D0] = a & 1;
+      break;
+    /* Motion, handlers and WHEN: the control runs them; here they register
+       nothing and never fire, so only the program's own flow shows. */
+    case 60: case 64: case 92: case 96: case 100: case 104: case 108: case 112: case 116: case 120:
+    case 124: case 128: case 148: case 156: case 160: case 164:
+      break;
     case 132: break;
     case 136:
       for (uint32_t i = 1; i <= (uint32_t)g[R_D6]; ++i) *(uint32_t*)(uintptr_t)(g[R_A4] - 4 * i) = UNINIT;
@@ -121,10 +129,16 @@ static void builtin(greg_t* g, uint16_t r) {
         *result = *a == UNINIT;
       }
       break;
+    case 12: case 15:   /* DOUT$O, FOUT$O: procedures, no port here */
+      break;
+    case 104: case 105: case 116: case 117: case 118: case 119: case 127:
+      *result = 0;   /* AT$NODE ... PWR$RECOVERY: no such event here */
+      break;
     case 20: x = as_real(*a); *(uint32_t*)result = real_bits(x < 0 ? -x : x); break;
     case 24: *(int32_t*)result = (int32_t)as_real(*a); break;
     case 25: x = as_real(*a); *(int32_t*)result = (int32_t)(x < 0 ? x - 0.5f : x + 0.5f); break;
     default:
+      if (r > 100 && r <= 135) break;   /* the other motion and system procedures */
       fprintf(stderr, "built-in %u\n", r);
       save_and_exit(3);
   }
