@@ -276,6 +276,47 @@ TEST_F(kpx_test, EachRecoveryPlaceReportsItsMessageOnce) {
       {program("SUB (I ]"), 141, 5},
       {program("I = (I ]"), 148, 5},
       {program("COMOVE FOO\nENDCOMOVE"), 219, 5},
+      {"PROGRAM T\nVAR X INTEGER\nBEGIN\n  X = 1\nEND T\n", 201, 2},
+      {"PROGRAM T\nROUTINE R INTEGER\nBEGIN\n  RETURN (1)\nEND R\nBEGIN\nEND T\n", 203, 2},
+      {program("I = I I"), 143, 5},
+      {program("$SPEED = 1 2"), 143, 5},
+      {program("I = SQRT (I ]"), 141, 5},
+      {program("UNINIT (I ]"), 141, 5},
+      // Conditions: an operand that is not BOOLEAN still wants its
+      // comparison; after a complete condition AND or OR is missing.
+      {program("WAIT FOR B I"), 180, 5},
+      {program("WAIT FOR DIN [1] + 5"), 180, 5},
+      {program("CONDITION [1] :\n  WHEN DIN [1] + STOP\nENDCONDITION"), 180, 6},
+      {program("CONDITION [1] :\n  WHEN I STOP\nENDCONDITION"), 208, 6},
+      {program("CONDITION [1] :\n  WHEN DIN [1] +\n  I\nENDCONDITION"), 155, 7},
+      {program("MOVE BY 1, WHEN DIN [1] + 5 DO STOP\nENDMOVE"), 179, 5},
+      {program("MOVE BY 1, UNTIL DIN [1] + 5 THEN STOP\nENDMOVE"), 179, 5},
+      {program("MOVE BY 1, UNTIL I 5 THEN STOP\nENDMOVE"), 208, 5},
+      {program("MOVE BY 1, WHEN DIN [1] + STOP\nENDMOVE"), 179, 5},
+      {program("MOVE BY 1, UNTIL DIN [1] +\n  5\nENDMOVE"), 181, 6},
+      {program("MOVE BY 1, WHEN 5 DO STOP\nENDMOVE"), 175, 5},
+      {program("MOVE BY 1, WHEN AT 5 DO STOP\nENDMOVE"), 183, 5},
+      // MOVE: the position, qualifiers, local part, path, COMOVE.
+      {program("MOVE AT SPEED\nI = 1"), 207, 5},
+      {program("MOVE TO"), 207, 5},
+      {program("MOVE BY 1 FOO"), 178, 5},
+      {program("MOVE BY 1 NOWAIT FOO"), 218, 5},
+      {program("MOVE BY 1, 5\nENDMOVE"), 189, 5},
+      {program("MOVE BY 1, ARM FIN [1] +\n  I = 1"), 190, 6},
+      {program("MOVE BY 1, ARM FIN [1] + 5\nENDMOVE"), 205, 5},
+      {program("MOVE ALONG 5"), 213, 5},
+      {program("MOVE ALONG I [5"), 217, 5},
+      {program("MOVE ALONG I [1 .. 5"), 146, 5},
+      {program("MOVE TO {1.0, 2.0"), 221, 5},
+      {program("COMOVE\n  5\nENDCOMOVE"), 214, 6},
+      {program("COMOVE\n  MOVE BY 1\nENDCOMOVE FOO"), 215, 7},
+      // A fault in the WITH clause skips the rest of the line.
+      {program("WITH 5"), 160, 5},
+      {program("WITH $SPEED = 1 5\nMOVE BY 1"), 160, 5},
+      // Actions, and a broken head of a complete port interrupt.
+      {program("WHEN FIN [1] + DO 5\nENDWHEN"), 153, 5},
+      {program("WHEN FIN [1] + DO STOP 5\nENDWHEN"), 191, 5},
+      {program("WHEN FIN [1] 5 DO\n  I = 1\nENDWHEN"), 187, 5},
   };
   for (const bad_case& c : cases) {
     reports.clear();
