@@ -276,6 +276,7 @@ TEST_F(kpx_test, EachRecoveryPlaceReportsItsMessageOnce) {
       {program("SUB (I ]"), 141, 5},
       {program("I = (I ]"), 148, 5},
       {program("COMOVE FOO\nENDCOMOVE"), 219, 5},
+      {"PROGRAM T\nCONST C = 1 2\nBEGIN\nEND T\n", 135, 2},
       {"PROGRAM T\nVAR X INTEGER\nBEGIN\n  X = 1\nEND T\n", 201, 2},
       {"PROGRAM T\nROUTINE R INTEGER\nBEGIN\n  RETURN (1)\nEND R\nBEGIN\nEND T\n", 203, 2},
       {program("I = I I"), 143, 5},
@@ -316,6 +317,9 @@ TEST_F(kpx_test, EachRecoveryPlaceReportsItsMessageOnce) {
       // Actions, and a broken head of a complete port interrupt.
       {program("WHEN FIN [1] + DO 5\nENDWHEN"), 153, 5},
       {program("WHEN FIN [1] + DO STOP 5\nENDWHEN"), 191, 5},
+      {program("WHEN FIN [1] + DO DISABLE 5\nENDWHEN"), 186, 5},
+      {program("MOVE BY 1, ARM 5\nENDMOVE"), 185, 5},
+      {program("WAIT FOR ERROR 1"), 145, 5},
       {program("WHEN FIN [1] 5 DO\n  I = 1\nENDWHEN"), 187, 5},
   };
   for (const bad_case& c : cases) {
