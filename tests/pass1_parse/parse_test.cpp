@@ -292,9 +292,12 @@ TEST_F(kpx_test, EachRecoveryPlaceReportsItsMessageOnce) {
       {program("CONDITION [1] :\n  WHEN DIN [1] +\n  I\nENDCONDITION"), 155, 7},
       {program("MOVE BY 1, WHEN DIN [1] + 5 DO STOP\nENDMOVE"), 179, 5},
       {program("MOVE BY 1, UNTIL DIN [1] + 5 THEN STOP\nENDMOVE"), 179, 5},
+      {program("MOVE BY 1, WHEN I 5 DO STOP\nENDMOVE"), 208, 5},
       {program("MOVE BY 1, UNTIL I 5 THEN STOP\nENDMOVE"), 208, 5},
       {program("MOVE BY 1, WHEN DIN [1] + STOP\nENDMOVE"), 179, 5},
       {program("MOVE BY 1, UNTIL DIN [1] +\n  5\nENDMOVE"), 181, 6},
+      {program("MOVE BY 1, WHEN DIN [1] + DO STOP\n  5\nENDMOVE"), 153, 6},
+      {program("MOVE BY 1, UNTIL DIN [1] + THEN STOP\n  5\nENDMOVE"), 153, 6},
       {program("MOVE BY 1, WHEN 5 DO STOP\nENDMOVE"), 175, 5},
       {program("MOVE BY 1, WHEN AT 5 DO STOP\nENDMOVE"), 183, 5},
       // MOVE: the position, qualifiers, local part, path, COMOVE.
