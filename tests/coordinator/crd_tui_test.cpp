@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+using zt::put16;
+using zt::put_text;
 
 using args = std::vector<std::string>;
 
@@ -29,29 +27,19 @@ class crd : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemcrd.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemcrd");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM/QUOB"));
     fs::create_directories(c("ZEM/SYSTEM/ZEM760"));
     fs::create_directories(c("ZEM/USER/P1/VORNE"));
     install_pass("GRVORCM1");
     install_pass("GRVORCM2");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
   std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
-  void write(const std::string& host, const std::string& bytes) const {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& host) const {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
+  std::string read(const std::string& host) const { return zt::read_file(host); }
   void install_pass(const std::string& name) const {
     fs::copy_file(PASSSTUB_PATH, c("ZEM/SYSTEM/" + name + ".EXE"), fs::copy_options::overwrite_existing);
   }

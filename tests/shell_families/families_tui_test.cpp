@@ -13,17 +13,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
-int get16(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+using zt::put16;
+using zt::put_text;
+using zt::get16;
 
 using texts = std::vector<std::string>;
 
@@ -32,26 +30,16 @@ class families_tui : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemfam.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemfam");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM"));
     fs::copy_file(GRV_PATH, c("ZEM/SYSTEM/GRV.EXE"));
     fs::copy_file(HELP_PATH, c("ZEM/SYSTEM/GRVHELP.HLP"));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
-  void write(const std::string& host, const std::string& bytes) const {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& host) const {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
+  std::string read(const std::string& host) const { return zt::read_file(host); }
   void tool(const std::string& name, const std::string& from = PASSSTUB_PATH) const {
     fs::copy_file(from, c("ZEM/SYSTEM/" + name), fs::copy_options::overwrite_existing);
     fs::permissions(c("ZEM/SYSTEM/" + name), fs::perms::owner_all);
