@@ -58,6 +58,12 @@ TEST_F(expr_test, CallClassesOfBuiltIns) {
       {1, 1, "AXMOVE (1.0)", {}},
       {3, 2, "R = SPAN (2.0)", {}},
       {3, 2, "R = SPAN (2.0, 1.0)", {56}},
+      // 'S' with an optional object: a given object is not one of the per-axis arguments.
+      {3, 1, "Q = CURPOS (AXIS1)", {}},
+      {3, 1, "AXSET (AXIS1, 1.0)", {}},
+      {3, 1, "AXSET (1.0)", {}},
+      {3, 2, "AXSET (AXIS1, 1.0)", {112}},
+      {3, 2, "AXSET (1.0)", {121, 112}},
   };
   for (const class_case& c : cases) {
     if (c.control_type == 3) type3(c.axes, 3);
@@ -82,8 +88,11 @@ TEST_F(expr_test, CallClassesOfBuiltIns) {
   EXPECT_NE(std::search(file.begin(), file.end(), converted.begin(), converted.end()), file.end());
   // 'D' and 'U' count one more parameter than the record's greatest number.
   EXPECT_EQ(symbol_entry(entry("SPAN")).param_count, 2);
-  run("SETPOS (AXIS1, Q)");
-  EXPECT_EQ(symbol_entry(entry("SETPOS")).param_count, 3);
+  // 'U' takes the default object first too, in a procedure call as well.
+  run("SETPOS (Q)");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_TRUE(contains(seq({"#SETPOS", "558", "@3", "552", "#Q", "511", "509"})));
+  EXPECT_EQ(symbol_entry(entry("SETPOS")).param_count, 2);
 }
 
 TEST_F(expr_test, FinalRewriteOfArguments) {

@@ -46,7 +46,8 @@ PICK$I       | 041 | Y | I | N | N | 2 | 2 | IV | RV
 PICK$R       | 042 | Y | R | N | N | 2 | 2 | RV | IV
 SPAN         | 043 | Y | R | D | N | 1 | 1 | OV | RV
 AXMOVE       | 044 | N | 0 | S | N | 1 | 3 | RV | RV | RV
-SETPOS       | 045 | N | 0 | U | N | 1 | 2 | OV | PV
+SETPOS       | 045 | N | 0 | U | N | 1 | 1 | OV | PV
+AXSET        | 046 | N | 0 | S | F | 1 | 2 | OV | RV
 [ICBI]
 DELAY        | 107 | N | 0 | 1
 P$ABORT      | 108 | N | 0 | 0
