@@ -69,6 +69,8 @@ class expr_test : public kpx_test {
     install_symbols("QUOB", "1", table);
     install_symbols("ZEM760", "1", table);
   }
+  // Control type 3 with the default object of -a axes, all configured.
+  void type3_set(int axes) { type3(axes, axes * axes - axes + 1); }
   void type3(int axes, uint32_t default_object) {
     state->sw.control_type = 3;
     state->sw.axes = int16_t(axes);
