@@ -260,10 +260,17 @@ short sa_operand_id(compile_state& S, int id) {
       if (record >= 0) {
         if (lsym_min_args(record) > 0) report_error(55, get_id_name(id));
         if (lsym_call_class(record) == 'S' && sw().axes != 1) report_error(121, get_id_name(id));
-        bool object = lsym_routine_class(record) == 'F' || (lsym_call_class(record) == 'D' && sw().control_type == 3);
+        char call_class = lsym_call_class(record);
+        bool type3 = sw().control_type == 3;
+        bool object = lsym_routine_class(record) == 'F' || ((call_class == 'D' || call_class == 'U') && type3);
         if (object) {
           lit(S, int32_t(sw().default_object));
           output_operator(S.ic, op::ARG_OBJECT);
+        }
+        // As in a call with arguments: the record's count includes the mask.
+        if (call_class == 'S' && type3) {
+          lit(S, int32_t(sw().axis_mask()));
+          output_operator(S.ic, op::DEFAULT_OBJECT);
         }
       } else if (get_id_param_count(id) > 0) {
         report_error(55, get_id_name(id));

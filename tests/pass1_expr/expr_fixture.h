@@ -46,7 +46,8 @@ PICK$I       | 041 | Y | I | N | N | 2 | 2 | IV | RV
 PICK$R       | 042 | Y | R | N | N | 2 | 2 | RV | IV
 SPAN         | 043 | Y | R | D | N | 1 | 1 | OV | RV
 AXMOVE       | 044 | N | 0 | S | N | 1 | 3 | RV | RV | RV
-SETPOS       | 045 | N | 0 | U | N | 1 | 2 | OV | PV
+SETPOS       | 045 | N | 0 | U | N | 1 | 1 | OV | PV
+AXSET        | 046 | N | 0 | S | F | 1 | 2 | OV | RV
 [ICBI]
 DELAY        | 107 | N | 0 | 1
 P$ABORT      | 108 | N | 0 | 0
@@ -68,6 +69,8 @@ class expr_test : public kpx_test {
     install_symbols("QUOB", "1", table);
     install_symbols("ZEM760", "1", table);
   }
+  // Control type 3 with the default object of -a axes, all configured.
+  void type3_set(int axes) { type3(axes, axes * axes - axes + 1); }
   void type3(int axes, uint32_t default_object) {
     state->sw.control_type = 3;
     state->sw.axes = int16_t(axes);

@@ -505,6 +505,11 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {1, "WAIT FOR DIN [1] + = B", {144}}, {1, "WAIT FOR ERROR [*]", {225}}, {3, "WAIT FOR ERROR [*]", {}},
       {1, "WAIT FOR PWR_RECOVERY", {225}}, {3, "WAIT FOR PWR_RECOVERY", {}},
       {1, "PROGRAM T\nROUTINE S (X : INTEGER)\nBEGIN\n  WAIT FOR X = 1\nEND S\nBEGIN\nEND T\n", {40}},
+      // A routine's array element: reported once in a handler and once in WAIT FOR.
+      {1,
+       "PROGRAM T\nVAR P : POSITION\nROUTINE S\nVAR L : ARRAY [2] OF INTEGER\nBEGIN\n"
+       "  MOVE TO P, WHEN L [1] = 1 DO NOPAUSE\n  ENDMOVE\n  WAIT FOR L [2] = 1\nEND S\nBEGIN\nEND T\n",
+       {40, 40}},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + ": " + c.text);
