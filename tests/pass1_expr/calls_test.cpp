@@ -241,7 +241,9 @@ TEST_F(expr_test, ShippedBuiltInsPushWhatPassTwoPops) {
         }
       }
       // PATHs are of control type 3 only; any other record takes some call.
-      if (type3 || line.find("| A") == std::string::npos) EXPECT_GT(accepted, 0) << f.type << " " << name;
+      if (type3 || line.find("| A") == std::string::npos) {
+        EXPECT_GT(accepted, 0) << f.type << " " << name;
+      }
     }
   }
 }
