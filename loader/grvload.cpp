@@ -3,18 +3,17 @@
 // ends with 99.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "loadbuf.h"
 #include "zem/dos.h"
 
@@ -78,44 +77,8 @@ extern "C" void on_stop(int sig) {
   if (child_pid > 0) ::kill(pid_t(child_pid), sig);
 }
 
-bool runnable(const std::string& h) {
-  struct stat st {};
-  return !h.empty() && ::stat(h.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(h.c_str(), X_OK) == 0;
-}
-
-// Host file of a DOS program: as named, or without an extension NAME.EXE, NAME.COM,
-// then the bare name, as dos::spawn finds it.
-std::string program_file(const std::string& program) {
-  size_t sep = program.find_last_of("\\:");
-  bool has_ext = program.find('.', sep == std::string::npos ? 0 : sep + 1) != std::string::npos;
-  for (const char* ext : {".EXE", ".COM", ""}) {
-    std::string h = dos::host_path(has_ext ? program : program + ext);
-    if (runnable(h)) return h;
-    if (has_ext) break;
-  }
-  return "";
-}
-
 // Runs a program and waits: its wait status, or -1 when it did not start.
 int run_child(const std::string& host, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> a = args;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::string pc = "ZEMPC=" + dos::pc_root();
-  std::vector<char*> env;
-  for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "ZEMPC=", 6) != 0) env.push_back(*e);
-  env.push_back(pc.data());
-  env.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   // Stop signals are held back until the child's id is known.
   sigset_t stops, old;
   sigemptyset(&stops);
@@ -123,18 +86,15 @@ int run_child(const std::string& host, const std::vector<std::string>& args) {
   sigaddset(&stops, SIGHUP);
   sigprocmask(SIG_BLOCK, &stops, &old);
   pid_t pid;
-  int rc = host.empty() ? -1 : posix_spawn(&pid, host.c_str(), nullptr, &attr, argv.data(), env.data());
-  posix_spawnattr_destroy(&attr);
+  int rc = host.empty() ? -1 : dos::detail::start_child(pid, host, args, nullptr);
   if (rc == 0) child_pid = pid;
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (rc != 0) return -1;
   if (stop_signal) ::kill(pid, stop_signal);
   int status = 0;
-  pid_t w;
-  do w = ::waitpid(pid, &status, 0);
-  while (w < 0 && errno == EINTR);
+  bool waited = dos::detail::wait_child(pid, status);
   child_pid = 0;
-  return w == pid ? status : -1;
+  return waited ? status : -1;
 }
 
 }  // namespace
@@ -180,7 +140,7 @@ int main(int argc, char** argv) {
     program += r.program;
     std::vector<std::string> child = {r.program};
     child.insert(child.end(), r.arguments.begin(), r.arguments.end());
-    run_child(program_file(program), child);  // its exit code is not the shell's business
+    run_child(dos::detail::program_file(program), child);  // its exit code is not the shell's business
   }
   return 128 + stop_signal;
 }

@@ -90,9 +90,10 @@ void open_project_at_start() {
   define_menu(2, f->descriptor->application_menu);
   dos::chdir(project_array);
   if (!application_status) return;
-  if (grv.config.application >= 0 && grv.config.application < f->descriptor->app_count) {
-    activate_application(uint32_t(grv.config.application));
-  } else {
+  // An application whose folder cannot be made is not open: its name on the
+  // status line would stand over another application's F4 menu.
+  if (grv.config.application < 0 || grv.config.application >= f->descriptor->app_count ||
+      activate_application(uint32_t(grv.config.application)) != 0) {
     set_application_status("none", 0);
     display_status_line();
     write_status_file();

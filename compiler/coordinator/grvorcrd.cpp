@@ -18,22 +18,6 @@ namespace {
 coordinator_defaults defaults = initial_defaults;
 int project_type = 0;
 
-info_record box50 = {5, 20, 50,
-                     "\n The default selections from your \n last session can not be found... \n The default "
-                     "selections will be \n re-initialized. \n"};
-info_record box51 = {5, 20, 51,
-                     "\n Your default selections will NOT \n be saved. Please check to make \n sure you have "
-                     "enough space on \n hard disk. \n"};
-info_record box52 = {5, 20, 52, "\n PASS 1 of the compiler has not been installed. \n"};
-info_record box53 = {5, 20, 53, "\n PASS 2 of the compiler has not been installed. \n"};
-info_record box54 = {5, 20, 54,
-                     "\n The axis configuration information required \n by the KPX compiler has not been set "
-                     "up by \n the QPR utility. \n"};
-info_record select_to_compile = {4, 46, 0, " Select file to compile... "};
-info_record about_box = {5, 20, 11,
-                         "\n ZEM Programming Workstation \n\n ZEM Motion Controls \n\n"
-                         " KPX Compiler Coordinator - Revision 02.00\n"};
-
 int16_t about_action(uint32_t) {
   display_about(&about_box);
   return 0;
@@ -92,31 +76,52 @@ menu_group errors_groups[] = {{0, 0, 1, errors_items}};
 menu_item virtual_items[] = {{"", key::HELP, 0, ENABLED, help_action, 0}};
 menu_group virtual_groups[] = {{0, 0, 1, virtual_items}};
 
-menu_record file_menu = {" F1-File ", key::F1, 10, ENABLED, 6, file_groups};
-menu_record form_menu = {" F2-Form ", key::F2, 20, ENABLED, 2, form_groups};
-menu_record options_menu = {" F3-Options ", key::F3, 25, ENABLED, 5, option_groups};
-menu_record errors_menu = {" F4-Errors! ", key::F4, 40, ENABLED, 0, errors_groups};
-menu_record virtual_menu = {"", 0, 0, ENABLED, 1, virtual_groups};
-
-// Pick lists of file types; the first line is the title.
+// The file-type lists; the first line is the title.
 menu_item print_type_items[] = {{" Select KPX File Type: ", -1, 0, NOT_SELECTABLE, nullptr, 0},
                                 {"  Source          (S)  ", 'S', 100, ENABLED, nullptr, 9},
                                 {"  Include         (I)  ", 'I', 101, ENABLED, nullptr, 10},
                                 {"  List            (L)  ", 'L', 102, ENABLED, nullptr, 11},
                                 {"  Error           (E)  ", 'E', 103, ENABLED, nullptr, 12},
                                 {"  Cancel         <ESC> ", key::ESC, 0, ENABLED, nullptr, key::ESC}};
-list_record print_type_list = {4, 28, 104, 6, print_type_items};
 menu_item edit_type_items[] = {{" Select KPX File Type: ", -1, 0, NOT_SELECTABLE, nullptr, 0},
                                {"  Source          (S)  ", 'S', 100, ENABLED, nullptr, 9},
                                {"  Include         (I)  ", 'I', 101, ENABLED, nullptr, 10},
                                {"  Cancel         <ESC> ", key::ESC, 0, ENABLED, nullptr, key::ESC}};
-list_record edit_type_list = {4, 28, 105, 4, edit_type_items};
 menu_item delete_type_items[] = {{" Select KPX File Type: ", -1, 0, NOT_SELECTABLE, nullptr, 0},
                                  {"  Source          (S)  ", 'S', 100, ENABLED, nullptr, 9},
                                  {"  Include         (I)  ", 'I', 101, ENABLED, nullptr, 10},
                                  {"  Executable      (E)  ", 'E', 107, ENABLED, nullptr, 18},
                                  {"  Cancel         <ESC> ", key::ESC, 0, ENABLED, nullptr, key::ESC}};
+
+}  // namespace
+
+info_record box50 = {5, 20, 50,
+                     "\n The default selections from your \n last session can not be found... \n The default "
+                     "selections will be \n re-initialized. \n"};
+info_record box51 = {5, 20, 51,
+                     "\n Your default selections will NOT \n be saved. Please check to make \n sure you have "
+                     "enough space on \n hard disk. \n"};
+info_record box52 = {5, 20, 52, "\n PASS 1 of the compiler has not been installed. \n"};
+info_record box53 = {5, 20, 53, "\n PASS 2 of the compiler has not been installed. \n"};
+info_record box54 = {5, 20, 54,
+                     "\n The axis configuration information required \n by the KPX compiler has not been set "
+                     "up by \n the QPR utility. \n"};
+info_record select_to_compile = {4, 46, 0, " Select file to compile... "};
+info_record about_box = {5, 20, 11,
+                         "\n ZEM Programming Workstation \n\n ZEM Motion Controls \n\n"
+                         " KPX Compiler Coordinator - Revision 02.00\n"};
+
+menu_record file_menu = {" F1-File ", key::F1, 10, ENABLED, 6, file_groups};
+menu_record form_menu = {" F2-Form ", key::F2, 20, ENABLED, 2, form_groups};
+menu_record options_menu = {" F3-Options ", key::F3, 25, ENABLED, 5, option_groups};
+menu_record errors_menu = {" F4-Errors! ", key::F4, 40, ENABLED, 0, errors_groups};
+menu_record virtual_menu = {"", 0, 0, ENABLED, 1, virtual_groups};
+
+list_record print_type_list = {4, 28, 104, 6, print_type_items};
+list_record edit_type_list = {4, 28, 105, 4, edit_type_items};
 list_record delete_type_list = {4, 28, 106, 5, delete_type_items};
+
+namespace {
 
 bool any(const char* pattern) { return files_exist(pattern, 0) != 0; }
 

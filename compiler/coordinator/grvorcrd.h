@@ -2,6 +2,13 @@
 #pragma once
 #include <string>
 
+#include "hi.h"
+
+// The menus, file-type lists and boxes of the program.
+extern menu_record file_menu, form_menu, options_menu, errors_menu, virtual_menu;
+extern list_record print_type_list, edit_type_list, delete_type_list;
+extern info_record box50, box51, box52, box53, box54, select_to_compile, about_box;
+
 int coordinator_main();
 void coordinator_init();
 void update_coordinator_menus();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "icd_symbol.h"
+
 // A stream of the DOS layer, closed with it.
 struct file_closer {
   void operator()(FILE* f) const;
@@ -109,26 +111,9 @@ struct bi_entry {
 // ---- symbol tables ---------------------------------------------------------------------
 constexpr int DATA_TABLE = 1024, HASH_TABLE = 512, HASH_CHAINS = 97, NAME_POOL = 13312, UNDECLARED_Q = 256;
 
-// One data-table entry; its field order is that of the 28-byte .icd record.
-struct data_entry {
-  uint16_t name_offset = 0;
-  uint16_t array_size = 0;
-  uint16_t storage_offset = 0;
-  uint64_t value = 0;          // 32-bit integers in the low half; REALs as a double's bits
-  char data_type = '0';
-  char kind = '0';
-  char class_ = 'N';
-  char access = 'W';
-  char storage_class = 'H';
-  char with_flag = 'N';
-  char object_flag = 'N';
-  char axis_req = 'X';
-  uint8_t param_count = 0;
-  uint8_t scope = 0;
-  uint8_t for_id = 0;          // labels: FOR id; routines: own scope
-  uint8_t axis_mask = 0;
-};
-constexpr int DATA_RECORD = 28;
+// One data-table entry, kept in the form of the 28-byte .icd record.
+using data_entry = icd_symbol_record;
+constexpr int DATA_RECORD = ICD_SYMBOL_BYTES;
 
 struct hash_entry {
   uint16_t scope = 0;

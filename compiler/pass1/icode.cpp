@@ -216,7 +216,7 @@ bool write_symbol_tables(std::FILE* f) {
   zem::add_le32(b, uint32_t(count));
   for (int i = 0; i < count; ++i) {
     uint8_t rec[DATA_RECORD];
-    encode_data_entry(symbol_entry(i), rec);
+    encode_icd_symbol(symbol_entry(i), rec);
     b.insert(b.end(), rec, rec + DATA_RECORD);
   }
   return put(f, b);

@@ -43,11 +43,12 @@ using namespace tok;
 /* The shift/reduce conflicts, each resolved by shifting:
  * - COMOVE newlines against an empty first MOVE line: newlines take the
  *   NEWLINEs.
- * - The other nine are on `error`: where an inner error rule and an outer
+ * - The other eight are on `error`: where an inner error rule and an outer
  *   one meet, the inner one (nearer the fault) recovers: 147, 193, 194, 219,
- *   208 (twice), 181 and 153 (twice, after the actions of a handler).
+ *   218 (after a qualifier), the UNTIL tail, and 153 (twice, after the
+ *   actions of a handler).
  * The tests of the grammar cover them. */
-%expect 10
+%expect 9
 
 %start compilation
 
@@ -175,9 +176,16 @@ var_lines
   | var_lines error              { SYN(194); }
   ;
 
+/* A type right after the names is a missing ":"; anything else there is a
+ * missing "," or ":". */
 var_line
   : var_ids ':' ctx_var_type var_type var_line_end
   | var_ids error                { SYN(137); sa_var_error(S); }
+  | var_ids error m_var_no_colon type_spec var_line_end
+  ;
+
+m_var_no_colon
+  : %empty                       { SYN(201); sa_var_type_start(S); }
   ;
 
 var_line_end
@@ -196,6 +204,11 @@ ctx_var_type
   ;
 
 var_type
+  : type_spec
+  | error                                    { SYN(169); sa_var_type(S, 0, 0); }
+  ;
+
+type_spec
   : INTEGER                      { sa_var_type(S, 'I', 0); }
   | REAL                         { sa_var_type(S, 'R', 0); }
   | BOOLEAN                      { sa_var_type(S, 'B', 0); }
@@ -206,7 +219,6 @@ var_type
   | ARRAY '[' array_size ']' error           { SYN(139); sa_var_type(S, 0, 0); }
   | ARRAY '[' array_size error               { SYN(146); sa_var_type(S, 0, 0); }
   | ARRAY error                              { SYN(145); sa_var_type(S, 0, 0); }
-  | error                                    { SYN(169); sa_var_type(S, 0, 0); }
   ;
 
 array_size
@@ -317,9 +329,10 @@ ctx_end
 
 /* ---- statement lists ------------------------------------------------------ */
 
+/* 1 when a NEWLINE was taken: after one, AND or OR can no longer follow. */
 nls
   : %empty
-  | nls NEWLINE
+  | nls NEWLINE                  { $$ = 1; }
   ;
 
 term
@@ -351,8 +364,10 @@ statement
   | PAUSE                        { sa_pause(S); }
   | id_statement
   | sysvar_target '=' m_assign_value nls value      { sa_assign_end(S, $1, $5); }
+  | sysvar_target '=' m_assign_value nls value error { SYN(143); sa_assign_end(S, $1, $5); }
   | UNINIT                       { sa_uninit_statement(S); }
   | UNINIT '(' m_uninit_proc nls args ')'   { sa_uninit_statement(S); }
+  | UNINIT '(' m_uninit_proc nls args error { SYN(141); sa_uninit_statement(S); }
   | stop_kind all_opt            { sa_stop_statement(S, $1, $2); }
   | MONITOR monitor_obj          { sa_monitor(S, MONITOR, $2); }
   | ENDMONITOR monitor_obj       { sa_monitor(S, ENDMONITOR, $2); }
@@ -395,6 +410,7 @@ id_statement
   | ID '(' m_proc_args nls args ')'                { sa_procedure_call_end(S); }
   | ID '(' m_proc_args nls args error              { SYN(141); sa_procedure_call_end(S); }
   | id_target '=' m_assign_value nls value         { sa_assign_end(S, $1, $5); }
+  | id_target '=' m_assign_value nls value error   { SYN(143); sa_assign_end(S, $1, $5); }
   | ID error                                       { SYN(177); }
   ;
 
@@ -667,8 +683,14 @@ when_clauses
   ;
 
 when_clause
-  : WHEN m_when_clause nls condition_list nls when_do m_when_clause_do action_list term
+  : WHEN m_when_clause nls condition_list nls clause_do m_when_clause_do action_list term
                                  { sa_when_clause_end(S); }
+  ;
+
+/* $-1 the condition list, $0 the newlines before DO. */
+clause_do
+  : DO
+  | error                        { SYN($0 ? 155 : $-1 ? 208 : 180); }
   ;
 
 m_when_clause
@@ -681,6 +703,7 @@ m_when_clause_do
 
 wait_statement
   : WAIT wait_for nls condition_list   { sa_wait_for_end(S); }
+  | WAIT wait_for nls condition_list error   { SYN($4 ? 208 : 180); }
   ;
 
 wait_for
@@ -721,9 +744,13 @@ m_result
 
 /* ---- MOVE and COMOVE ------------------------------------------------------ */
 
+/* A fault in the WITH clause gives up the statement: the rest of the line
+ * is skipped, whether the MOVE follows on it, on the next line, or not at
+ * all. */
 move_statement
   : m_move_start with_opt motion qualifiers m_qualifiers_end move_local
                                  { sa_move_end(S); }
+  | m_move_start WITH nls with_items error   { SYN(160); }
   ;
 
 m_move_start
@@ -733,7 +760,6 @@ m_move_start
 with_opt
   : %empty
   | WITH nls with_items
-  | WITH error                   { SYN(160); }
   ;
 
 with_items
@@ -830,9 +856,18 @@ m_path_node
   : %empty                       { sa_path_node_start(S); }
   ;
 
+/* A wrong word right after the position is a missing "," or end of the
+ * statement (178, at move_local); once a qualifier stands there, more
+ * qualifiers are expected. */
 qualifiers
   : %empty
-  | qualifiers qualifier
+  | qualifier_list
+  ;
+
+qualifier_list
+  : qualifier
+  | qualifier_list qualifier
+  | qualifier_list error         { SYN(218); }
   ;
 
 qualifier
@@ -903,9 +938,10 @@ handler
                                  { sa_until_handler_end(S); }
   ;
 
+/* $-1 the conditions, $0 the newlines before DO. */
 handler_do
   : DO
-  | error                        { SYN(179); }
+  | error                        { SYN(!$0 && $-1 ? 208 : 179); }
   ;
 
 m_handler
@@ -920,24 +956,25 @@ m_until_handler
   : %empty                       { sa_until_handler_do(S); }
   ;
 
+/* $-2 the conditions, $-1 the newlines after them. */
 until_tail
   : %empty
   | THEN action_list term
   | ';' nls                      { YYERROK; }
-  | error                        { SYN(181); }
+  | error                        { SYN($-1 ? 181 : $-2 ? 208 : 179); }
   ;
 
 handler_conditions
   : handler_condition
-  | handler_conditions and_or nls handler_condition   { sa_condition_join(S, $2); }
-  | handler_conditions and_or nls error               { SYN(175); }
-  | error                                             { SYN(175); }
+  | handler_conditions and_or nls handler_condition   { sa_condition_join(S, $2); $$ = $4; }
+  | handler_conditions and_or nls error               { SYN(175); $$ = 0; }
+  | error                                             { SYN(175); $$ = 0; }
   ;
 
 handler_condition
   : condition
-  | at_condition
-  | '(' nls at_condition close_paren
+  | at_condition                                      { $$ = 0; }
+  | '(' nls at_condition close_paren                  { $$ = 0; }
   ;
 
 at_condition
@@ -990,15 +1027,21 @@ comove_wait
   : %empty                       { $$ = WAIT; }
   | WAIT                         { $$ = WAIT; }
   | NOWAIT                       { $$ = NOWAIT; }
+  | error                        { SYN(215); $$ = WAIT; }
   ;
 
 /* ---- conditions ----------------------------------------------------------- */
 
+/* After a condition, a token that continues nothing on its line: an operand
+ * still waiting for its comparison (see condition) wants a relational
+ * operator, a complete condition AND or OR. Those places are where DO or
+ * the end of the statement is taken, so that a missing DO lets the form
+ * go on. */
 condition_list
   : condition
-  | condition_list and_or nls condition   { sa_condition_join(S, $2); }
-  | condition_list and_or nls error       { SYN(176); }
-  | error                                 { SYN(176); }
+  | condition_list and_or nls condition   { sa_condition_join(S, $2); $$ = $4; }
+  | condition_list and_or nls error       { SYN(176); $$ = 0; }
+  | error                                 { SYN(176); $$ = 0; }
   ;
 
 and_or
@@ -1006,19 +1049,21 @@ and_or
   | OR                           { $$ = OR; }
   ;
 
+/* The value is 1 for an operand alone that is not BOOLEAN (it needs a
+ * comparison), else 0. */
 condition
-  : cond_operand cond_tail              { sa_condition(S, 0, $1, $2); }
-  | NOT nls cond_operand cond_tail      { sa_condition(S, 1, $3, $4); }
-  | NOT error                           { SYN(206); }
-  | ERROR_KW '[' m_cond_call expression close_bracket    { sa_cond_call_end(S, ERROR_KW, $4); }
-  | ERROR_KW '[' m_cond_call '*' close_bracket           { sa_cond_call_end(S, '*', 0); }
-  | ERROR_KW error                      { SYN(145); }
-  | EVENT '[' m_cond_call expression close_bracket       { sa_cond_call_end(S, EVENT, $4); }
-  | EVENT error                         { SYN(145); }
-  | ABORT                               { sa_cond_special(S, ABORT); }
-  | PAUSE                               { sa_cond_special(S, PAUSE); }
-  | PWR_RECOVERY                        { sa_cond_special(S, PWR_RECOVERY); }
-  | '(' nls condition close_paren
+  : cond_operand cond_tail              { sa_condition(S, 0, $1, $2); $$ = $2 == 0 && $1 != 'B'; }
+  | NOT nls cond_operand cond_tail      { sa_condition(S, 1, $3, $4); $$ = $4 == 0 && $3 != 'B'; }
+  | NOT error                           { SYN(206); $$ = 0; }
+  | ERROR_KW '[' m_cond_call expression close_bracket    { sa_cond_call_end(S, ERROR_KW, $4); $$ = 0; }
+  | ERROR_KW '[' m_cond_call '*' close_bracket           { sa_cond_call_end(S, '*', 0); $$ = 0; }
+  | ERROR_KW error                      { SYN(145); $$ = 0; }
+  | EVENT '[' m_cond_call expression close_bracket       { sa_cond_call_end(S, EVENT, $4); $$ = 0; }
+  | EVENT error                         { SYN(145); $$ = 0; }
+  | ABORT                               { sa_cond_special(S, ABORT); $$ = 0; }
+  | PAUSE                               { sa_cond_special(S, PAUSE); $$ = 0; }
+  | PWR_RECOVERY                        { sa_cond_special(S, PWR_RECOVERY); $$ = 0; }
+  | '(' nls condition close_paren       { $$ = 0; }
   ;
 
 m_cond_call
@@ -1040,7 +1085,6 @@ cond_tail
   | transition relop m_compare compare_value   { SYN(144); $$ = sa_compare(S, $2, $4); }
   | relop m_compare compare_value            { $$ = sa_compare(S, $1, $3); }
   | relop error                  { SYN(152); $$ = 0; }
-  | error                        { SYN(208); $$ = 0; }
   ;
 
 m_compare
@@ -1149,7 +1193,8 @@ factor
 primary
   : ID                           { $$ = sa_operand_id(S, $1); }
   | OBJECT                       { $$ = sa_operand_object(S, $1); }
-  | ID '(' m_func_args nls args close_paren     { $$ = sa_function_call_end(S); }
+  | ID '(' m_func_args nls args ')'            { $$ = sa_function_call_end(S); }
+  | ID '(' m_func_args nls args error          { SYN(141); $$ = sa_function_call_end(S); }
   | ID '[' m_index expression close_bracket spec_opt   { $$ = sa_operand_indexed(S, $1, $4, $6); }
   | '(' nls expression close_paren            { $$ = sa_parenthesised(S, $3); }
   | INTEGER_LITERAL              { $$ = sa_literal(S, $1); }
@@ -1184,6 +1229,7 @@ system_variable
 position
   : m_move_position expression   { $$ = sa_position_value(S, $2); }
   | position_literal
+  | error                        { SYN(207); $$ = 'P'; }
   ;
 
 m_move_position

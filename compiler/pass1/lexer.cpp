@@ -146,18 +146,22 @@ void convert_cnst_value(int index, int record) {
     set_id_value(index, int32_t(std::strtol(value, nullptr, 10)));
 }
 
-// Decimal value of a digit text, held at 2147483647 when it is larger.
+// Decimal value of a digit text, held at 2147483647 when it is larger. The
+// actions make up signed literals (-1 for ERROR[*] and ALL).
 int32_t integer_value(const char* text, bool* overflow) {
   uint64_t v = 0;
   *overflow = false;
-  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+  const char* p = text;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  for (; *p >= '0' && *p <= '9'; ++p) {
     v = v * 10 + uint64_t(*p - '0');
     if (v > 2147483647u) {
       *overflow = true;
       v = 2147483647u;
     }
   }
-  return int32_t(v);
+  return negative ? -int32_t(v) : int32_t(v);
 }
 
 // Skips "." and blanks before the name of patterns 37 and 38.

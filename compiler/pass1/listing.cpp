@@ -141,7 +141,9 @@ std::vector<long> index_offsets(const std::string& text) {
 
 void write_explanations(listing& out) {
   const front_switches& sw = fe().sw;
-  out.text_line(sw.warnings ? "Errors/Warnings Encountered: " : "Errors Encountered: ");
+  // Each explanation opens with the line end that closes the line before it,
+  // the heading's first.
+  out.text(sw.warnings ? "Errors/Warnings Encountered: " : "Errors Encountered: ");
   std::string dir = std::string("\\ZEM\\SYSTEM\\") + control_directory(sw.control_type) + "\\";
   std::string msg_path = dir + "CTLVERB.msg", idx_path = dir + "CTLVERB.idx";
   std::vector<uint8_t> msg;
@@ -149,8 +151,10 @@ void write_explanations(listing& out) {
   if (dos::read_file(msg_path.c_str(), msg) != 0) fatal_error(fatal::READ, msg_path.c_str());
   if (dos::read_text_file(idx_path.c_str(), idx) != 0) fatal_error(fatal::READ, idx_path.c_str());
   std::vector<long> offsets = index_offsets(idx);
+  bool any = false;
   for (int n = 1; n < 256; ++n) {
     if (!fe().err.occurred[n]) continue;
+    any = true;
     out.line_end();
     out.text_line(std::string(n < 9 ? warning_prefix(sw.control_type) : error_prefix(sw.control_type)) +
                   std::to_string(n));
@@ -162,6 +166,7 @@ void write_explanations(listing& out) {
     }
     out.line_end();
   }
+  if (!any) out.line_end();  // only parser headings: the totals start a line of their own
 }
 
 struct source_level {

@@ -205,6 +205,9 @@ int run_pass1(int argc, char** argv) {
     parse_switch_string();
     get_file_base();
     const std::string base = fe().sw.file_base;
+    // An i-code file of an earlier run must not outlive this compilation,
+    // whatever ends it.
+    remove_icode_file(base.c_str());
 
     drv.banner_shown = banner_text + base;
     drv.banner = show_box(drv.banner_shown.c_str());
@@ -224,8 +227,6 @@ int run_pass1(int argc, char** argv) {
     init_i_code(S.ic);
 
     if (!open_source_file(base.c_str())) fatal_error(fatal::SOURCE_OPEN, base.c_str());
-    // An i-code file of an earlier run must not outlive this compilation.
-    remove_icode_file(base.c_str());
     parse_program(S);
     check_error_limit();
 

@@ -11,9 +11,8 @@ screen_host_state& of(void* ctx) { return *static_cast<screen_host_state*>(ctx);
 
 void out_of_memory(int which) {
   kit::window* s = kit::stdscr();
-  kit::mvwaddstr(s, 20, 20, "... O U T   O F   M E M O R Y ...");
-  std::string text = "... create_error_windows() " + std::to_string(-which) + " ...";
-  kit::mvwaddstr(s, 21, 20, text.c_str());
+  kit::mvwaddstr(s, 20, 20, error_window_failure_line(0, which).c_str());
+  kit::mvwaddstr(s, 21, 20, error_window_failure_line(1, which).c_str());
   kit::wrefresh(s);
 }
 
@@ -70,6 +69,11 @@ void remove_box(void*, int handle) {
 }
 
 }  // namespace
+
+std::string error_window_failure_line(int row, int which) {
+  if (row == 0) return "... O U T   O F   M E M O R Y ...";
+  return "... create_error_windows() " + std::to_string(which) + " ...";
+}
 
 front_host make_screen_host(screen_host_state* state) {
   front_host h;

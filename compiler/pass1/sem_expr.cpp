@@ -24,6 +24,19 @@ bool is_number(char t) { return t == 'I' || t == 'R'; }
 
 char element_type(int id) { return get_array_elem_type_letter(get_id_data_type(id)); }
 
+// SSYM gives an array system variable the letter of its elements; named
+// without an index it is an array of them.
+char whole_sysvar_type(int id) {
+  char t = get_id_data_type(id);
+  if (get_id_array_size(id) == 0) return t;
+  switch (t) {
+    case 'I': return 'N';
+    case 'R': return 'E';
+    case 'B': return 'L';
+    default: return t;
+  }
+}
+
 bool is_variable(int id) {
   char k = get_id_kind(id);
   return k == 'V' || k == 'A' || k == 'M';
@@ -49,6 +62,12 @@ void operand(compile_state& S, int id) { output__operand(S.ic, id >= 0 ? id : 0)
 void lit(compile_state& S, int32_t value) { output__operand(S.ic, literal_index(value)); }
 
 void type_error(int number) { report_error(number, get_token_text()); }
+
+// Condition handlers run outside any routine's frame: the variables they
+// name must be of the program level.
+void handler_scope_check(const compile_state& S, int id) {
+  if (S.in_handler && is_variable(id) && get_id_scope(id) != 0) report_error(40, get_id_name(id));
+}
 
 call_context* top_call(compile_state& S) { return S.call_depth > 0 ? &S.calls[S.call_depth - 1] : nullptr; }
 
@@ -207,7 +226,9 @@ short sa_not(compile_state& S, int type) {
 }
 
 short sa_parenthesised(compile_state& S, int type) {
-  S.passing = 'V';
+  // An object in parentheses is still the object (its mask may already sit
+  // in the call's object slots); anything else is a value.
+  if (type != 'O') S.passing = 'V';
   if (S.call_depth > 0 && (is_array_type(char(type)) || type == 'A')) type_error(81);
   return short(type);
 }
@@ -239,10 +260,17 @@ short sa_operand_id(compile_state& S, int id) {
       if (record >= 0) {
         if (lsym_min_args(record) > 0) report_error(55, get_id_name(id));
         if (lsym_call_class(record) == 'S' && sw().axes != 1) report_error(121, get_id_name(id));
-        bool object = lsym_routine_class(record) == 'F' || (lsym_call_class(record) == 'D' && sw().control_type == 3);
+        char call_class = lsym_call_class(record);
+        bool type3 = sw().control_type == 3;
+        bool object = lsym_routine_class(record) == 'F' || ((call_class == 'D' || call_class == 'U') && type3);
         if (object) {
           lit(S, int32_t(sw().default_object));
           output_operator(S.ic, op::ARG_OBJECT);
+        }
+        // As in a call with arguments: the record's count includes the mask.
+        if (call_class == 'S' && type3) {
+          lit(S, int32_t(sw().axis_mask()));
+          output_operator(S.ic, op::DEFAULT_OBJECT);
         }
       } else if (get_id_param_count(id) > 0) {
         report_error(55, get_id_name(id));
@@ -255,7 +283,7 @@ short sa_operand_id(compile_state& S, int id) {
     case 'A':
     case 'M':
       S.passing = get_id_data_type(id) == 'A' ? 'P' : 'R';
-      if (S.in_handler && get_id_scope(id) != 0) report_error(40, get_id_name(id));
+      handler_scope_check(S, id);
       break;
     default:
       break;
@@ -327,7 +355,7 @@ short sa_operand_sysvar(compile_state& S, int id) {
   bool read_only = get_id_access(id) == 'R';
   if (S.call_depth > 0 && read_only && get_id_array_size(id) != 0) report_error(80, get_id_name(id));
   S.passing = read_only ? 'V' : 'R';
-  return get_id_data_type(id);
+  return whole_sysvar_type(id);
 }
 
 short sa_operand_sysvar_indexed(compile_state& S, int id, int) {
@@ -355,6 +383,7 @@ short sa_operand_indexed(compile_state& S, int id, int, int spec) {
   S.passing = 'V';
   if (!valid(id)) return 'I';
   bool has_spec = valid(spec);
+  handler_scope_check(S, id);
   if (is_path(id)) {
     if (sw().control_type != 3) report_error(88, get_id_name(id));
     char type = has_spec ? get_id_data_type(spec) : 'P';
@@ -393,6 +422,7 @@ short sa_uninit_end(compile_state& S, int id, int index_type) {
   call_context* c = top_call(S);
   if (!c) return 'B';
   declare_on_use(id);
+  if (valid(id)) handler_scope_check(S, id);
   char type = valid(id) ? get_id_data_type(id) : 'I', passing = 'R';
   bool indexed = index_type >= 0;
   if (!valid(id)) {
@@ -634,7 +664,7 @@ void sa_assign_end(compile_state& S, int target, int type) {
   if (!whole_array && ttype == 'P') type = sa_position_value(S, type);
   output__operand(S.ic, target);
   if (whole_array) {
-    if (type != ttype) report_error(45, get_id_name(target));
+    if (type != (kind == 'S' ? whole_sysvar_type(target) : ttype)) report_error(45, get_id_name(target));
     output_operator(S.ic, op::ASSIGN_ARRAY);
   } else {
     char want = element_type(target);

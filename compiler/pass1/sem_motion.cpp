@@ -404,8 +404,10 @@ short sa_cond_indexed(compile_state& S, int id, int index_type, int spec) {
       m.cond_port = int16_t(id);
     }
   } else {
+    // Inside a handler the operand action makes the program-level check;
+    // WAIT FOR runs in the program's own flow and needs it here.
     char kind = get_id_kind(id);
-    if ((kind == 'V' || kind == 'A' || kind == 'M') && get_id_scope(id) != 0) error_at(40, id);
+    if (!S.in_handler && (kind == 'V' || kind == 'A' || kind == 'M') && get_id_scope(id) != 0) error_at(40, id);
     type = char(sa_operand_indexed(S, id, index_type, spec));
     check_condition_type(S, id, type, compare);
   }

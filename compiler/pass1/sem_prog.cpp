@@ -63,9 +63,11 @@ char param_type(int routine, int k) {
 bool assignable(char arg, char param) { return arg == param || (arg == 'I' && param == 'R'); }
 
 // A PATH goes by reference and an object by value: their own passing letters
-// meet those parameter letters.
+// meet those parameter letters. A variable or element also gives its value
+// (the routine gets an address either way); only a reference parameter
+// refuses a value, as error 72 says.
 bool passing_fits(char arg, char param) {
-  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V');
+  return arg == param || (arg == 'P' && param == 'R') || (arg == 'O' && param == 'V') || (arg == 'R' && param == 'V');
 }
 
 // Arguments of a call against a user routine's definition.
@@ -154,7 +156,11 @@ void builtin_check(compile_state& S, call_context& c) {
   if (call_class == 'S' && sw().control_type == 3) {
     output__operand(S.ic, literal_index(int32_t(sw().axis_mask())));
     output_operator(S.ic, op::DEFAULT_OBJECT);
-    if (n - lsym_min_args(record) + 1 != sw().axes) error_at(112, c.routine);
+    // The least count of a class 'F' routine is without its optional object:
+    // a given object names axes, it is none of the per-axis arguments.
+    int counted = n;
+    if (routine_class == 'F' && n > 0 && c.passing[0] == 'O') --counted;
+    if (counted - lsym_min_args(record) + 1 != sw().axes) error_at(112, c.routine);
   }
 }
 
@@ -604,14 +610,17 @@ void sa_call_open(compile_state& S, int id, bool procedure) {
     return;
   }
   routine_ref(S, id);
-  if (!procedure && record >= 0) {
-    if (lsym_call_class(record) == 'D') {
+  if (record >= 0) {
+    char call_class = lsym_call_class(record);
+    if (call_class == 'D' || call_class == 'U') {
+      // The record counts the default object as a parameter, and pass 2 pops
+      // it: it goes first in every call, procedure or function.
       if (sw().control_type == 3) {
         output__operand(S.ic, literal_index(int32_t(sw().default_object)));
         output_operator(S.ic, op::ARG_OBJECT);
         c.default_object = true;
       }
-    } else if (lsym_routine_class(record) == 'F') {
+    } else if (!procedure && lsym_routine_class(record) == 'F') {
       c.object_slot = int16_t(reserve(S));
       pop_position(S);
       reserve(S);
@@ -747,6 +756,19 @@ void sa_procedure_alone(compile_state& S, int id) {
       int record = find_bi_record(id);
       int least = record >= 0 ? lsym_min_args(record) : get_id_param_count(id);
       if (least > 0) error_at(55, id);
+      if (record >= 0 && sw().control_type == 3) {
+        // The words a call with arguments pushes besides them, which the
+        // record's count includes.
+        char call_class = lsym_call_class(record);
+        if (call_class == 'D' || call_class == 'U') {
+          output__operand(S.ic, literal_index(int32_t(sw().default_object)));
+          output_operator(S.ic, op::ARG_OBJECT);
+        } else if (call_class == 'S') {
+          if (sw().axes != 1) error_at(121, id);
+          output__operand(S.ic, literal_index(int32_t(sw().axis_mask())));
+          output_operator(S.ic, op::DEFAULT_OBJECT);
+        }
+      }
       output_operator(S.ic, op::CALL_PROCEDURE);
       end_stmt(S);
       break;

@@ -171,7 +171,7 @@ void load_pdef_data(int record, int entry) {
   data_entry& e = symbol_entry(entry);
   e.kind = 'R';
   e.data_type = char(r[12]);
-  e.class_ = char(r[13]);
+  e.id_class = char(r[13]);
   e.access = char(r[14]);
 }
 
@@ -187,7 +187,7 @@ void load_ssym_data(int record, int entry) {
   e.value = uint64_t(uint32_t(decimal_field(r + 22, 2)));
   e.with_flag = char(r[12]);
   e.object_flag = char(r[13]);
-  e.axis_req = char(r[14]);
+  e.axis_requirement = char(r[14]);
 }
 
 void load_lsym_data(int record, int entry) {
@@ -196,7 +196,7 @@ void load_lsym_data(int record, int entry) {
   e.kind = r[15] == 'Y' ? 'N' : 'D';
   e.data_type = char(r[16]);
   e.value = uint64_t(uint32_t(decimal_field(r + 12, 3)));
-  e.class_ = char(r[18]);
+  e.id_class = char(r[18]);
   int params = htoi_char(r[20]);
   if (r[17] == 'D' || r[17] == 'U') ++params;
   e.param_count = uint8_t(params);

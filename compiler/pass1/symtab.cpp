@@ -22,7 +22,9 @@ const char* pool_name(uint16_t offset) { return st().pool.data() + offset; }
 data_entry preset_entry() {
   data_entry e;
   const front_switches& sw = fe().sw;
-  e.axis_mask = sw.control_type == 3 ? uint8_t(sw.default_object) : 0;
+  // The default object's axis mask comes from its axis count (-a), as the
+  // DEFAULT_OBJECT operands do; -f names the object, not its axes.
+  e.axis_mask = sw.control_type == 3 ? uint8_t(sw.axis_mask()) : 0;
   return e;
 }
 
@@ -346,48 +348,13 @@ int get_axis_instance(int sysvar, uint32_t mask) {
   data_entry& e = symbol_entry(i);
   e.axis_mask = 1;
   int size = base.data_type == 'B' ? 1 : 4;
-  int index = axis - ((base.axis_req == 'N' || base.axis_req == 'S') ? 1 : 0);
+  int index = axis - ((base.axis_requirement == 'N' || base.axis_requirement == 'S') ? 1 : 0);
   e.storage_offset = uint16_t(base.storage_offset + size * index);
   return i;
 }
 
 data_entry& symbol_entry(int index) { return st().data[size_t(index)]; }
 const char* get_id_name(int index) { return pool_name(symbol_entry(index).name_offset); }
-
-void encode_data_entry(const data_entry& e, uint8_t out[DATA_RECORD]) {
-  zem::put_le16(out + 0, e.name_offset);
-  zem::put_le16(out + 2, e.array_size);
-  zem::put_le16(out + 4, e.storage_offset);
-  zem::put_le64(out + 6, e.value);
-  const char fields[] = {e.data_type, e.kind, e.class_, e.access, e.storage_class, e.with_flag, e.object_flag, e.axis_req};
-  for (int k = 0; k < 8; ++k) out[14 + k] = uint8_t(fields[k]);
-  out[22] = e.param_count;
-  out[23] = e.scope;
-  out[24] = e.for_id;
-  out[25] = e.axis_mask;
-  out[26] = out[27] = 0;
-}
-
-data_entry decode_data_entry(const uint8_t in[DATA_RECORD]) {
-  data_entry e;
-  e.name_offset = zem::get_le16(in + 0);
-  e.array_size = zem::get_le16(in + 2);
-  e.storage_offset = zem::get_le16(in + 4);
-  e.value = zem::get_le64(in + 6);
-  e.data_type = char(in[14]);
-  e.kind = char(in[15]);
-  e.class_ = char(in[16]);
-  e.access = char(in[17]);
-  e.storage_class = char(in[18]);
-  e.with_flag = char(in[19]);
-  e.object_flag = char(in[20]);
-  e.axis_req = char(in[21]);
-  e.param_count = in[22];
-  e.scope = in[23];
-  e.for_id = in[24];
-  e.axis_mask = in[25];
-  return e;
-}
 
 char get_array_elem_type(int index) {
   switch (symbol_entry(index).data_type) {
@@ -406,15 +373,15 @@ FIELD(get_id_array_size, set_id_array_size, uint16_t, array_size)
 FIELD(get_id_storage_offset, set_id_storage_offset, uint16_t, storage_offset)
 FIELD(get_id_data_type, set_id_data_type, char, data_type)
 FIELD(get_id_kind, set_id_kind, char, kind)
-FIELD(get_id_class, set_id_class, char, class_)
+FIELD(get_id_class, set_id_class, char, id_class)
 FIELD(get_id_access, set_id_access, char, access)
 FIELD(get_id_storage_class, set_id_storage_class, char, storage_class)
 FIELD(get_id_with_flag, set_id_with_flag, char, with_flag)
 FIELD(get_id_object_flag, set_id_object_flag, char, object_flag)
-FIELD(get_id_axis_req, set_id_axis_req, char, axis_req)
+FIELD(get_id_axis_req, set_id_axis_req, char, axis_requirement)
 FIELD(get_id_param_count, set_id_param_count, uint8_t, param_count)
 FIELD(get_id_scope, set_id_scope, uint8_t, scope)
-FIELD(get_id_for_id, set_id_for_id, uint8_t, for_id)
+FIELD(get_id_for_id, set_id_for_id, uint8_t, own_scope)
 FIELD(get_id_axis_mask, set_id_axis_mask, uint8_t, axis_mask)
 #undef FIELD
 

@@ -46,9 +46,6 @@ int get_axis_instance(int sysvar_index, uint32_t object_mask);
 // Whole-entry access (the checker and the i-code writer read entries this way).
 data_entry& symbol_entry(int index);
 const char* get_id_name(int index);
-// The 28-byte record of an entry, field by field, little-endian.
-void encode_data_entry(const data_entry& e, uint8_t out[DATA_RECORD]);
-data_entry decode_data_entry(const uint8_t in[DATA_RECORD]);
 char get_array_elem_type(int index);       // 'N'->'I', 'E'->'R', 'L'->'B'
 
 // Field accessors.

@@ -47,7 +47,7 @@ void init_codegen() {
   result = 0;
   reset_statement_state();
   reset_registers(2);
-  for (const symbol_record& s : p2.symbols)
+  for (const icd_symbol_record& s : p2.symbols)
     if (s.kind == 'B') {
       int32_t p = s.value_long();
       for (size_t i = p < 0 ? p2.icode.size() : size_t(p); i < p2.icode.size(); ++i)

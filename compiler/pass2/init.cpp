@@ -23,27 +23,6 @@ struct icd_reader {
   }
 };
 
-symbol_record decode_symbol(const uint8_t* r) {
-  symbol_record s;
-  s.name_offset = zem::get_le16(r + 0);
-  s.array_size = zem::get_le16(r + 2);
-  s.storage_offset = int16_t(zem::get_le16(r + 4));
-  s.value = zem::get_le64(r + 6);
-  s.data_type = char(r[14]);
-  s.kind = char(r[15]);
-  s.id_class = char(r[16]);
-  s.access = char(r[17]);
-  s.storage_class = char(r[18]);
-  s.with_flag = char(r[19]);
-  s.object_flag = char(r[20]);
-  s.axis_requirement = char(r[21]);
-  s.param_count = r[22];
-  s.scope = r[23];
-  s.own_scope = r[24];
-  s.axis_mask = r[25];
-  return s;
-}
-
 bool is_boolean(char type) { return type == 'B' || type == 'L'; }
 
 // Round towards more negative values to an even offset (-7 becomes -8).
@@ -110,7 +89,7 @@ void layout_parameters() {
   int32_t next[ROUTINE_SCOPES];
   bool started[ROUTINE_SCOPES] = {};
   for (size_t i = p2.symbols.size(); i-- > 0;) {
-    symbol_record& s = p2.symbols[i];
+    icd_symbol_record& s = p2.symbols[i];
     if (s.kind != 'M' || s.scope == 0) continue;
     s.storage_class = 'U';
     if (!started[s.scope]) {
@@ -195,7 +174,7 @@ void read_icode_file() {
   p2.symbols.clear();
   p2.symbols.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    symbol_record s = decode_symbol(&bytes[in.pos]);
+    icd_symbol_record s = decode_icd_symbol(&bytes[in.pos]);
     in.pos += SYMBOL_RECORD_SIZE;
     // Every name must lie in the pool with its NUL.
     if (s.name_offset >= pool_size ||
@@ -218,7 +197,7 @@ int32_t position_size(uint8_t mask) {
   return 4 * axes;
 }
 
-int32_t element_size(const symbol_record& s) {
+int32_t element_size(const icd_symbol_record& s) {
   switch (s.data_type) {
     case 'B': case 'L': return 1;
     case 'E': case 'I': case 'N': case 'R': return 4;
@@ -227,7 +206,7 @@ int32_t element_size(const symbol_record& s) {
   }
 }
 
-int32_t symbol_size(const symbol_record& s) {
+int32_t symbol_size(const icd_symbol_record& s) {
   switch (s.kind) {
     case 'A': return element_size(s) * (int32_t(s.array_size) + 1) + 4;
     case 'C': case 'V': case 'Y': return element_size(s);
@@ -254,7 +233,7 @@ void build_debug_tables() {
   p2.paths.clear();
   p2.paths.reserve(size_t(path_number));
   for (uint32_t i = 0; i < p2.symbols.size(); ++i) {
-    const symbol_record& s = p2.symbols[i];
+    const icd_symbol_record& s = p2.symbols[i];
     if (in_prog_sym(s.kind)) {
       prog_sym_entry e;
       copy_name(e.name, 12, symbol_name(i));

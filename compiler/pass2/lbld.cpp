@@ -31,7 +31,7 @@ int last_axes = 0;
 int32_t frame_patch = -1;
 uint32_t last_step_link = 0;
 
-const symbol_record& sym(const operand& x) { return operand_symbol(x); }
+const icd_symbol_record& sym(const operand& x) { return operand_symbol(x); }
 
 bool name_is(const operand& x, const char* name) {
   const char* n = symbol_name(uint32_t(x.word));
@@ -108,7 +108,7 @@ void close_context() {
 
 bool is_path_variable(const operand& x) {
   if (x.temp) return false;
-  const symbol_record& s = sym(x);
+  const icd_symbol_record& s = sym(x);
   return s.kind == 'V' && s.data_type == 'A';
 }
 
@@ -121,7 +121,7 @@ int push_path(const operand& x) {
 }
 
 void user_call(const operand& routine, bool function) {
-  const symbol_record& r = sym(routine);
+  const icd_symbol_record& r = sym(routine);
   int32_t o = int32_t(p2.code_count) * 2;
   push_immediate(o + 16, A5);
   emit_jump_via_executive(r.value_long());
@@ -165,13 +165,13 @@ void h_body(const operand*) {
   emit_word(0);
   emit_trap_call(11, 132);
   if (current_routine == 0) return;
-  const symbol_record& r = p2.symbols[size_t(current_routine)];
+  const icd_symbol_record& r = p2.symbols[size_t(current_routine)];
   const routine_frame& f = p2.frames[r.own_scope];
   if (f.long_size % 4 != 0) pass2_fatal(22);
   emit_immediate(K_MOVE, f.long_size / 4, M_DN, D6);
   emit_trap_call(11, 136);
   for (size_t i = 0; i < p2.symbols.size(); ++i) {
-    const symbol_record& s = p2.symbols[i];
+    const icd_symbol_record& s = p2.symbols[i];
     if (s.scope != r.own_scope || s.scope == 0) continue;
     bool array = s.kind == 'A';
     bool position = p2.control_type == 3 && s.kind == 'V' && s.data_type == 'P';
@@ -232,7 +232,7 @@ void h_arg_path(const operand* ops) {
 }
 
 void h_call_function_end(const operand* ops) {
-  const symbol_record& r = sym(ops[0]);
+  const icd_symbol_record& r = sym(ops[0]);
   bool pos = name_is(ops[0], "POS");
   int size = pos ? 4 + 4 * last_axes : data_size(r.data_type, r.axis_mask);
   int slot = alloc_stack_slot(size, r.data_type);
@@ -249,7 +249,7 @@ void h_call_function_end(const operand* ops) {
 }
 
 void h_call_procedure(const operand* ops) {
-  const symbol_record& r = sym(ops[0]);
+  const icd_symbol_record& r = sym(ops[0]);
   emit_trap_call(7, uint16_t(r.value_long()));
   emit_pop(A7, context().a7_bytes);   // the arguments pushed, as for 508
   close_context();
@@ -317,7 +317,7 @@ void h_call_user_function(const operand* ops) {
   int keep = waiting ? alloc_stack_slot(waiting, 'I') : 0;
   int16_t kept = keep ? int16_t(-tmp_descriptor(keep).disp) : 0;
   for (int i = 0; i < waiting / 4; ++i) encode_two_operand(K_MOVE, ea_postinc(A7), ea_disp(A4, int16_t(kept + 4 * i)));
-  const symbol_record& f = sym(ops[0]);
+  const icd_symbol_record& f = sym(ops[0]);
   int slot = alloc_stack_slot(data_size(f.data_type, f.axis_mask), f.data_type);
   release_tmpid(push_address(temp_operand(slot), A5));
   emit_trap_call(11, 132);
@@ -574,7 +574,7 @@ void h_loop_top(const operand*) {
 
 void h_routine_ref(const operand* ops) {
   operand routine = operand_below(ops);
-  const symbol_record& r = sym(routine);
+  const icd_symbol_record& r = sym(routine);
   if (context_count >= CALL_CONTEXTS) pass2_fatal(39);
   call_context& c = contexts[context_count++];
   c = call_context{};
@@ -609,7 +609,7 @@ void h_main_begin(const operand*) {
 
 void h_routine(const operand* ops) {
   append_label(current_icode_index());
-  const symbol_record& r = sym(ops[0]);
+  const icd_symbol_record& r = sym(ops[0]);
   current_routine = ops[0].word;
   if (context_count) pass2_fatal(14);
   int32_t base = p2.frames[r.own_scope].frame_size;

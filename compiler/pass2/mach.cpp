@@ -111,7 +111,7 @@ ea slot_ea(int reg) {
 
 // Loads the base of a variable into a fresh address register; returns the
 // access as the symbol's value sits relative to it.
-ea variable_access(const symbol_record& s, bool want_pointer) {
+ea variable_access(const icd_symbol_record& s, bool want_pointer) {
   char type = s.data_type;
   int size = s.kind == 'A' ? 4 : data_size(type, s.axis_mask);
   char sc = s.storage_class;
@@ -609,7 +609,7 @@ void emit_move_imm(int32_t value, const ea& dst) {
 
 operand temp_operand(int tmpid) { return operand{tmpid, true}; }
 
-const symbol_record& operand_symbol(const operand& x) {
+const icd_symbol_record& operand_symbol(const operand& x) {
   if (x.temp || x.word < 0 || uint32_t(x.word) >= p2.symbols.size()) pass2_fatal(10);
   return p2.symbols[size_t(x.word)];
 }
@@ -641,7 +641,7 @@ int operand_size(const operand& x) {
     const register_descriptor& d = tmp_descriptor(x.word);
     return d.type == 'T' ? d.ref_size : d.size;
   }
-  const symbol_record& s = operand_symbol(x);
+  const icd_symbol_record& s = operand_symbol(x);
   return data_size(s.data_type, s.axis_mask);
 }
 
@@ -651,14 +651,14 @@ bool is_constant(const operand& x) {
   return k == 'C' || k == 'Y';
 }
 
-int32_t constant_bits(const symbol_record& s) {
+int32_t constant_bits(const icd_symbol_record& s) {
   if (s.data_type == 'R') return std::bit_cast<int32_t>(float(s.value_real()));
   return s.value_long();
 }
 
 ea operand_value(const operand& x) {
   if (x.temp) return temp_access(x.word, true);
-  const symbol_record& s = operand_symbol(x);
+  const icd_symbol_record& s = operand_symbol(x);
   if (s.kind == 'C' || s.kind == 'Y') {
     int t = alloc_data_register(ANY_REGISTER, data_size(s.data_type, s.axis_mask) > 4 ? 4 : data_size(s.data_type, s.axis_mask), s.data_type);
     emit_immediate(K_MOVE, constant_bits(s), M_DN, tmp_register(t));
@@ -674,7 +674,7 @@ ea operand_value(const operand& x) {
 
 ea operand_address(const operand& x) {
   if (x.temp) return temp_access(x.word, false);
-  const symbol_record& s = operand_symbol(x);
+  const icd_symbol_record& s = operand_symbol(x);
   return variable_access(s, false);
 }
 

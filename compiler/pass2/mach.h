@@ -101,11 +101,11 @@ struct operand {
   bool temp = false;
 };
 operand temp_operand(int tmpid);
-const symbol_record& operand_symbol(const operand& x);   // fatal 10 when out of range
+const icd_symbol_record& operand_symbol(const operand& x);   // fatal 10 when out of range
 char operand_type(const operand& x);
 int operand_size(const operand& x);
 bool is_constant(const operand& x);
-int32_t constant_bits(const symbol_record& s);   // REAL constants as single precision
+int32_t constant_bits(const icd_symbol_record& s);   // REAL constants as single precision
 
 ea operand_value(const operand& x);      // for reading (with the read check)
 ea operand_address(const operand& x);    // for writing

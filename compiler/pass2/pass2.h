@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "icd_symbol.h"
+
 // ---- capacities ---------------------------------------------------------------------
 constexpr uint32_t NAME_POOL_SIZE = 13312;   // bytes of the i-code file's name pool
 constexpr uint32_t MAX_SYMBOLS = 1024;       // 28-byte symbol records
 constexpr uint32_t CODE_ARRAY_WORDS = 30000; // 60000 bytes of generated code
 constexpr int ICD_HEADER_WORDS = 8;
-constexpr int SYMBOL_RECORD_SIZE = 28;
+constexpr int SYMBOL_RECORD_SIZE = ICD_SYMBOL_BYTES;
 constexpr int PROG_SYM_SIZE = 24;
 constexpr int PATH_RECORD_SIZE = 38;
 constexpr int PROG_INFO_SIZE = 72;           // header of control type 3
@@ -21,31 +23,8 @@ constexpr int SHORT_HEADER_SIZE = 50;        // header of the other control type
 constexpr int FILE_BASE_LENGTH = 8;
 constexpr int ROUTINE_SCOPES = 256;          // scope numbers are one byte
 
-// ---- symbol record as read from the i-code file -------------------------------------------
-// Decoded field by field from the 28-byte little-endian record; the layout
+// Symbol records (icd_symbol_record) are read from the i-code file; the layout
 // writes storage_offset and storage_class, the debug tables write value (path number).
-struct symbol_record {
-  uint16_t name_offset = 0;      // +0  offset of the NUL-terminated name in the pool
-  uint16_t array_size = 0;       // +2  elements less one for arrays (1-255), 0 for scalars
-  int16_t storage_offset = 0;    // +4  Data_arr offset of a global, frame offset of a local/parameter
-  uint64_t value = 0;            // +6  64 raw bits: integers in the low 32, REAL as an IEEE double
-  char data_type = '0';          // +14 'I' 'R' 'B' 'P' 'A' 'N' 'E' 'L' 'O' or '0'
-  char kind = '0';               // +15 'V' 'A' 'M' 'Y' 'C' 'S' 'R' 'D' 'N' 'P' 'F' 'O' 'B' 'J' 'T'
-  char id_class = 'N';           // +16
-  char access = 'W';             // +17
-  char storage_class = 'H';      // +18 'H' global, 'S' system, 'T' routine local, 'U' parameter
-  char with_flag = 'N';          // +19
-  char object_flag = 'N';        // +20
-  char axis_requirement = 'X';   // +21
-  uint8_t param_count = 0;       // +22
-  uint8_t scope = 0;             // +23 0 program level, else the owning routine's number
-  uint8_t own_scope = 0;         // +24 routines: own scope number; labels: FOR id
-  uint8_t axis_mask = 0;         // +25
-
-  int32_t value_long() const { return int32_t(uint32_t(value)); }
-  double value_real() const { return std::bit_cast<double>(value); }
-  void set_value_long(int32_t v) { value = (value & 0xFFFFFFFF00000000ull) | uint32_t(v); }
-};
 
 // Layout of one routine's frame (indexed by the routine's scope number).
 // Both are magnitudes in bytes below the frame pointer A4.
@@ -101,7 +80,7 @@ struct pass2_state {
   int32_t control_type = 0;         // header word 0, sign-extended
   int32_t icd_header[ICD_HEADER_WORDS] = {};
   std::vector<char> pool;           // the name pool as read (size <= NAME_POOL_SIZE)
-  std::vector<symbol_record> symbols;
+  std::vector<icd_symbol_record> symbols;
   std::vector<int32_t> icode;       // the i-code words; codegen marks labels in place
 
   // generated code
@@ -166,8 +145,8 @@ extern const pass2_screen hi_pass2_screen;
 int pass2_main(int argc, char** argv);
 void read_icode_file();          // reads <base>.icd into p2
 void layout_data();              // globals, locals, parameters
-int32_t symbol_size(const symbol_record& s);
-int32_t element_size(const symbol_record& s);
+int32_t symbol_size(const icd_symbol_record& s);
+int32_t element_size(const icd_symbol_record& s);
 int32_t position_size(uint8_t mask);
 void build_debug_tables();
 void sort_prog_sym();

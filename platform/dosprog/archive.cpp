@@ -1,6 +1,7 @@
 #include "archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -80,6 +81,37 @@ std::vector<std::string> words(int argc, char** argv) {
     }
   }
   return w;
+}
+
+const char* read_command_line(int argc, char** argv, command_line& out) {
+  for (const std::string& w : words(argc, argv)) {
+    if (w[0] != '/')
+      out.names.push_back(w);
+    else if (upper(w) == "/S")
+      out.sub = true;
+    else
+      return "Invalid parameter";
+  }
+  if (out.names.size() != 2) return "Invalid number of parameters";
+  return nullptr;
+}
+
+std::string drive_argument(const std::string& name) {
+  std::string drive = upper(name);
+  if (drive.size() == 3 && drive[2] == '\\') drive.pop_back();
+  if (drive.size() != 2 || drive[1] != ':' || !dos::is_directory((drive + "\\").c_str())) return "";
+  return drive;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+int fail(const char* message) {
+  std::printf("%s\n", message);
+  return failed;
 }
 
 }  // namespace dosarch

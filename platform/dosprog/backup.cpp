@@ -10,11 +10,8 @@
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
+using dosarch::fail;
+using dosarch::upper;
 
 bool collect(const std::string& dir, const std::string& pattern, bool sub, std::vector<dosarch::entry>& out) {
   std::vector<std::string> subdirs;
@@ -40,29 +37,15 @@ bool collect(const std::string& dir, const std::string& pattern, bool sub, std::
   return true;
 }
 
-int fail(const char* message) {
-  std::printf("%s\n", message);
-  return dosarch::failed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool sub = false;
-  std::vector<std::string> names;
-  for (const std::string& w : dosarch::words(argc, argv)) {
-    if (w[0] != '/')
-      names.push_back(w);
-    else if (upper(w) == "/S")
-      sub = true;
-    else
-      return fail("Invalid parameter");
-  }
-  if (names.size() != 2) return fail("Invalid number of parameters");
-  std::string target = upper(names[1]);
-  if (target.size() == 3 && target[2] == '\\') target.pop_back();
-  if (target.size() != 2 || target[1] != ':' || !dos::is_directory((target + "\\").c_str()))
-    return fail("Invalid drive specification");
+  dosarch::command_line line;
+  if (const char* message = dosarch::read_command_line(argc, argv, line)) return fail(message);
+  const std::vector<std::string>& names = line.names;
+  const bool sub = line.sub;
+  std::string target = dosarch::drive_argument(names[1]);
+  if (target.empty()) return fail("Invalid drive specification");
 
   // The source as a folder and a pattern, in DOS's own spelling of the folder.
   std::string source = names[0], pattern = "*.*", dir = source;

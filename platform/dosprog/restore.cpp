@@ -10,16 +10,8 @@
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-int fail(const char* message) {
-  std::printf("%s\n", message);
-  return dosarch::failed;
-}
+using dosarch::fail;
+using dosarch::upper;
 
 // Makes every folder of "X:\A\B" that is missing.
 bool make_folders(const std::string& drive, const std::string& dir) {
@@ -37,21 +29,12 @@ bool make_folders(const std::string& drive, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool sub = false;
-  std::vector<std::string> names;
-  for (const std::string& w : dosarch::words(argc, argv)) {
-    if (w[0] != '/')
-      names.push_back(w);
-    else if (upper(w) == "/S")
-      sub = true;
-    else
-      return fail("Invalid parameter");
-  }
-  if (names.size() != 2) return fail("Invalid number of parameters");
-  std::string source = upper(names[0]);
-  if (source.size() == 3 && source[2] == '\\') source.pop_back();
-  if (source.size() != 2 || source[1] != ':' || !dos::is_directory((source + "\\").c_str()))
-    return fail("Invalid drive specification");
+  dosarch::command_line line;
+  if (const char* message = dosarch::read_command_line(argc, argv, line)) return fail(message);
+  const std::vector<std::string>& names = line.names;
+  const bool sub = line.sub;
+  std::string source = dosarch::drive_argument(names[0]);
+  if (source.empty()) return fail("Invalid drive specification");
 
   // The target: a drive, a folder from its root and a pattern.
   std::string spec = upper(names[1]);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "child.h"
 #include "internal.h"
 #include "zem/bios.h"
 #include "zem/proc.h"
@@ -24,13 +25,15 @@ namespace {
 void (*hook_before)() = nullptr;
 void (*hook_after)() = nullptr;
 
+}  // namespace
+
+namespace detail {
+
 bool runnable(const std::string& h) {
   struct stat st {};
   return !h.empty() && ::stat(h.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(h.c_str(), X_OK) == 0;
 }
 
-// Host file of a DOS program name. Without an extension NAME.EXE, then NAME.COM;
-// last the bare name, which is how host programs (the user's editor) are named.
 std::string program_file(const std::string& program) {
   dos_name n = split_dos_path(program);
   if (!n.ok || n.parts.empty()) return "";
@@ -47,7 +50,6 @@ std::string program_file(const std::string& program) {
   return "";
 }
 
-// The host environment with ZEMPC naming this PC, so the child works on the same one.
 std::vector<std::string> child_environment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
@@ -56,23 +58,15 @@ std::vector<std::string> child_environment() {
   return env;
 }
 
-int run(const std::string& host, const std::vector<std::string>& argv, bool quiet) {
-  std::vector<std::string> args = argv;
-  if (args.empty()) args.push_back(host);
+int start_child(pid_t& pid, const std::string& host, std::vector<std::string> argv,
+                const posix_spawn_file_actions_t* actions) {
   std::vector<char*> cargv;
-  for (std::string& a : args) cargv.push_back(a.data());
+  for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
   std::vector<std::string> env = child_environment();
   std::vector<char*> cenv;
   for (std::string& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;
@@ -81,6 +75,32 @@ int run(const std::string& host, const std::vector<std::string>& argv, bool quie
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int rc = posix_spawn(&pid, host.c_str(), actions, &attr, cargv.data(), cenv.data());
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
+bool wait_child(pid_t pid, int& status) {
+  pid_t w;
+  do w = ::waitpid(pid, &status, 0);
+  while (w < 0 && errno == EINTR);
+  return w == pid;
+}
+
+}  // namespace detail
+
+namespace {
+
+int run(const std::string& host, const std::vector<std::string>& argv, bool quiet) {
+  std::vector<std::string> args = argv;
+  if (args.empty()) args.push_back(host);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
 
   if (hook_before) hook_before();
   sync_process_cwd();
@@ -92,18 +112,15 @@ int run(const std::string& host, const std::vector<std::string>& argv, bool quie
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, host.c_str(), &fa, &attr, cargv.data(), cenv.data());
+  int rc = start_child(pid, host, args, &fa);
   posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
   int result = -1;
   if (rc == 0) {
     int status = 0;
-    pid_t w;
-    do w = ::waitpid(pid, &status, 0);
-    while (w < 0 && errno == EINTR);
-    if (w == pid && WIFEXITED(status))
+    bool waited = wait_child(pid, status);
+    if (waited && WIFEXITED(status))
       result = WEXITSTATUS(status);
-    else if (w == pid && WIFSIGNALED(status))
+    else if (waited && WIFSIGNALED(status))
       result = 128 + WTERMSIG(status);
   }
   ::sigaction(SIGINT, &old_int, nullptr);

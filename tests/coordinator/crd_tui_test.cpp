@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+using zt::put16;
+using zt::put_text;
 
 using args = std::vector<std::string>;
 
@@ -29,29 +27,19 @@ class crd : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemcrd.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemcrd");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM/QUOB"));
     fs::create_directories(c("ZEM/SYSTEM/ZEM760"));
     fs::create_directories(c("ZEM/USER/P1/VORNE"));
     install_pass("GRVORCM1");
     install_pass("GRVORCM2");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
   std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
-  void write(const std::string& host, const std::string& bytes) const {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& host) const {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
+  std::string read(const std::string& host) const { return zt::read_file(host); }
   void install_pass(const std::string& name) const {
     fs::copy_file(PASSSTUB_PATH, c("ZEM/SYSTEM/" + name + ".EXE"), fs::copy_options::overwrite_existing);
   }
@@ -338,6 +326,34 @@ TEST_F(crd, file_items_follow_the_files_of_the_folder) {
   EXPECT_EQ(s.row(10).substr(0, 7), "line 30");
   s.send(tui::key::PGUP);
   ASSERT_TRUE(s.wait_for_at(9, 0, "line 15"));
+  s.send(tui::key::ESC);
+  ASSERT_TRUE(s.wait_until([&] { return s.text().find("line 15") == std::string::npos; }));
+  quit(s);
+}
+
+TEST_F(crd, a_page_that_ends_the_file_disables_next_page) {
+  project(1);
+  defaults(1, {0, 2, 5, 0, 9, 10, 13, 15});
+  std::string text;
+  for (int i = 1; i <= 28; ++i) text += "line " + std::to_string(i) + "\n";
+  write(vorne("ERRORS.ERR"), text);
+  tui::session s(GRVORCRD_PATH, {"GRVORCRD"}, opts());
+  started(s);
+  s.send(tui::key::F(4));
+  ASSERT_TRUE(s.wait_for_at(9, 0, "line 1 "));
+  auto attr_of = [&](const std::string& t) {
+    for (int r = 1; r < 8; ++r) {
+      size_t at = s.row437(r).find(t);
+      if (at != std::string::npos) return int(s.cell(r, int(at)).attr);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(s.wait_until([&] { return attr_of("Next Page") != attr_of("Previous Page"); }));
+  int disabled = attr_of("Previous Page");
+  s.send(tui::key::PGDN);
+  ASSERT_TRUE(s.wait_for_at(9, 0, "line 15"));
+  EXPECT_TRUE(s.wait_until([&] { return attr_of("Next Page") == disabled; }));
+  EXPECT_EQ(s.row(22).substr(0, 7), "line 28");
   s.send(tui::key::ESC);
   ASSERT_TRUE(s.wait_until([&] { return s.text().find("line 15") == std::string::npos; }));
   quit(s);

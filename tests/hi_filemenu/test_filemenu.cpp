@@ -131,6 +131,8 @@ TEST_F(file_menu, rename_takes_each_types_companions_along) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.type);
+    // Rename never asks, in confirmation mode or not.
+    _verification_mode = int16_t(&r - rows) % 2;
     fs::remove_all(pc.c(dir));
     fs::create_directories(pc.c(dir));
     every_file();
@@ -290,7 +292,8 @@ TEST_F(file_menu, copy_takes_companions_and_undoes_a_copy_that_cannot_finish) {
     EXPECT_EQ(names(), before);
   }
 
-  // Room enough: the .doc, then the .abi, never the .bak.
+  // Room enough: the .doc, then the .abi, never the .bak; no question asked.
+  _verification_mode = 1;
   press(keys("\rNEW\r"));
   fcopy(3, "", "");
   all_read();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
@@ -25,9 +26,8 @@ class select_tui : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemsel.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemsel");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM"));
     fs::create_directories(c("ZEM/USER"));
     std::vector<uint8_t> status(274, 0);
@@ -36,19 +36,10 @@ class select_tui : public ::testing::Test {
     std::memcpy(&status[131], "VELLO", 5);
     write("ZEM/STATUS.GRV", std::string(status.begin(), status.end()));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(fs::path(c(rel)).parent_path());
-    std::ofstream(c(rel), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(c(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& rel, const std::string& bytes) const { zt::write_file(c(rel), bytes); }
+  std::string read(const std::string& rel) const { return zt::read_file(c(rel)); }
   std::set<std::string> listing(const std::string& rel) const {
     std::set<std::string> names;
     for (auto& e : fs::directory_iterator(c(rel))) names.insert(e.path().filename());

@@ -1,5 +1,10 @@
 // Step marks, the built-in classes and call classes, the call limits and the
 // final rewrite of the arguments, through the real front end.
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "expr_fixture.h"
 
 namespace {
@@ -58,6 +63,12 @@ TEST_F(expr_test, CallClassesOfBuiltIns) {
       {1, 1, "AXMOVE (1.0)", {}},
       {3, 2, "R = SPAN (2.0)", {}},
       {3, 2, "R = SPAN (2.0, 1.0)", {56}},
+      // 'S' with an optional object: a given object is not one of the per-axis arguments.
+      {3, 1, "Q = CURPOS (AXIS1)", {}},
+      {3, 1, "AXSET (AXIS1, 1.0)", {}},
+      {3, 1, "AXSET (1.0)", {}},
+      {3, 2, "AXSET (AXIS1, 1.0)", {112}},
+      {3, 2, "AXSET (1.0)", {121, 112}},
   };
   for (const class_case& c : cases) {
     if (c.control_type == 3) type3(c.axes, 3);
@@ -82,8 +93,11 @@ TEST_F(expr_test, CallClassesOfBuiltIns) {
   EXPECT_NE(std::search(file.begin(), file.end(), converted.begin(), converted.end()), file.end());
   // 'D' and 'U' count one more parameter than the record's greatest number.
   EXPECT_EQ(symbol_entry(entry("SPAN")).param_count, 2);
-  run("SETPOS (AXIS1, Q)");
-  EXPECT_EQ(symbol_entry(entry("SETPOS")).param_count, 3);
+  // 'U' takes the default object first too, in a procedure call as well.
+  run("SETPOS (Q)");
+  ASSERT_EQ(numbers(), V{});
+  EXPECT_TRUE(contains(seq({"#SETPOS", "558", "@3", "552", "#Q", "511", "509"})));
+  EXPECT_EQ(symbol_entry(entry("SETPOS")).param_count, 2);
 }
 
 TEST_F(expr_test, FinalRewriteOfArguments) {
@@ -140,6 +154,98 @@ TEST_F(expr_test, CallLimitsEndWithFatal2) {
   boxes.clear();
   EXPECT_EQ(fatal_of([&] { open_call_context(S, 0, false); }), fatal::BUFFER);
   EXPECT_NE(boxes.back().find("open_call_context"), std::string::npos);
+}
+
+// Pass 2 pops 4 x the record's parameter count after a built-in procedure and
+// a word more (the result) after a function; after POS, the axes of the last
+// DEFAULT_OBJECT plus two. Every call that a shipped record accepts, in every
+// argument count and on every control type, must push exactly that.
+TEST_F(expr_test, ShippedBuiltInsPushWhatPassTwoPops) {
+  auto text = [](const std::string& name) {
+    std::ifstream in(std::string(KPX_TABLES) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto trim = [](std::string f) {
+    f.erase(0, f.find_first_not_of(' '));
+    f.erase(f.find_last_not_of(' ') + 1);
+    return f;
+  };
+  struct family {
+    int type;
+    const char* dir;
+  } families[] = {{1, "QUOB"}, {2, "KELVOR"}, {3, "ZEM760"}, {5, "HERON"}};
+  auto argument_of = [](char type) -> std::string {
+    switch (type) {
+      case 'R': return "R";
+      case 'B': return "B";
+      case 'P': return "Q";
+      case 'A': return "PTH";
+      case 'O': return "AXIS1";
+      default: return "I";
+    }
+  };
+  for (const family& f : families) {
+    std::string tables = text("common.tab") + "\n" + text(std::string(f.dir) + ".tab");
+    install_symbols(f.dir, "1", tables.c_str());
+    std::istringstream lines(tables);
+    std::string line, section;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line[0] == '[') {
+        section = line;
+        continue;
+      }
+      std::vector<std::string> r;
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, '|');) r.push_back(trim(field));
+      // Names with "$" are reached through families and ports, not typed.
+      if (section != "[LSYM]" || r[0].find('$') != std::string::npos || r[5] == "V") continue;
+      const std::string& name = r[0];
+      bool function = r[2] == "Y", type3 = f.type == 3;
+      int least = std::stoi(r[6]), greatest = std::stoi(r[7], nullptr, 16), accepted = 0;
+      for (int axes : {1, 2}) {
+        for (int n = least; n <= greatest; ++n) {
+          SCOPED_TRACE(std::to_string(f.type) + " -a" + std::to_string(axes) + " " + name + " n=" + std::to_string(n));
+          int skip = (r[5] == "F" && n < greatest) + ((r[4] == "D" || r[4] == "U") && type3);
+          std::string args;
+          for (int k = 0; k < n; ++k) {
+            size_t p = 8 + size_t(k + skip);
+            char letter = p < r.size() ? r[p][0] : 'X';
+            args += (k ? ", " : "") + argument_of(letter);
+          }
+          std::string call = name + (n ? " (" + args + ")" : "");
+          if (function) {
+            call = argument_of(r[3][0]) + " = " + call;
+          }
+          if (type3) type3_set(axes);
+          else {
+            state->sw.control_type = int16_t(f.type);
+            state->sw.axes = int16_t(axes);
+          }
+          run(call, type3 ? " PTH : PATH\n" : "");
+          if (!numbers().empty()) continue;  // refused: nothing for pass 2
+          ++accepted;
+          const std::vector<int32_t>& w = words();
+          int routine = entry(name), pushed = function, last_axes = 0;
+          size_t k = 0;
+          while (k + 1 < w.size() && !(w[k] == routine && w[k + 1] == -op::ROUTINE_REF)) ++k;
+          ASSERT_LT(k + 1, w.size());
+          for (k += 2; k < w.size() && w[k] != -op::CALL_PROCEDURE && w[k] != -op::CALL_FUNCTION_END; ++k) {
+            for (int code : {op::ARG_VALUE, op::ARG_REFERENCE, op::ARG_VALUE_REAL, op::ARG_REFERENCE_REAL,
+                             op::ARG_NODE, op::ARG_PATH, op::ARG_OBJECT, op::DEFAULT_OBJECT})
+              pushed += w[k] == -code;
+            if (w[k] == -op::DEFAULT_OBJECT) last_axes = std::popcount(uint32_t(get_id_value(w[k - 1])));
+          }
+          int popped = name == "POS" ? last_axes + 2 : symbol_entry(routine).param_count + function;
+          EXPECT_EQ(pushed, popped) << call;
+        }
+      }
+      // PATHs are of control type 3 only; any other record takes some call.
+      if (type3 || line.find("| A") == std::string::npos) {
+        EXPECT_GT(accepted, 0) << f.type << " " << name;
+      }
+    }
+  }
 }
 
 }  // namespace

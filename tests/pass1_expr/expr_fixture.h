@@ -31,13 +31,14 @@ UNINIT$I     | 003 | Y | B | N | N | 1 | 1 | IR
 UNINIT$R     | 004 | Y | B | N | N | 1 | 1 | RR
 UNINIT$POS   | 006 | Y | B | N | N | 1 | 1 | PR
 UNINIT$PATH  | 007 | Y | B | N | N | 1 | 1 | AR
-UNINIT$PATHN | 008 | Y | B | N | N | 1 | 1 | PR
+UNINIT$PATHN | 008 | Y | B | N | N | 1 | 2 | AR | IV
 DIN$I        | 010 | Y | B | N | N | 1 | 1 | IV
 DOUT$O       | 012 | N | 0 | N | N | 2 | 2 | IV | BV
 SQRT         | 020 | Y | R | N | N | 1 | 1 | RV
 CLAMP        | 021 | Y | I | N | N | 2 | 3 | IX | IX | IX
 BEEP         | 022 | N | 0 | N | N | 0 | 1 | IX
 CURPOS       | 026 | Y | P | S | F | 0 | 1 | OV
+AXPOS        | 028 | Y | R | N | F | 0 | 1 | OV
 SETVAL       | 027 | N | 0 | N | N | 2 | 2 | RR | RX
 NODEPOS      | 030 | Y | P | N | P | 2 | 2 | AR | IV
 PICK         | 040 | Y | I | N | V | 2 | 2 | XV | XV
@@ -45,7 +46,8 @@ PICK$I       | 041 | Y | I | N | N | 2 | 2 | IV | RV
 PICK$R       | 042 | Y | R | N | N | 2 | 2 | RV | IV
 SPAN         | 043 | Y | R | D | N | 1 | 1 | OV | RV
 AXMOVE       | 044 | N | 0 | S | N | 1 | 3 | RV | RV | RV
-SETPOS       | 045 | N | 0 | U | N | 1 | 2 | OV | PV
+SETPOS       | 045 | N | 0 | U | N | 1 | 1 | OV | PV
+AXSET        | 046 | N | 0 | S | F | 1 | 2 | OV | RV
 [ICBI]
 DELAY        | 107 | N | 0 | 1
 P$ABORT      | 108 | N | 0 | 0
@@ -67,6 +69,8 @@ class expr_test : public kpx_test {
     install_symbols("QUOB", "1", table);
     install_symbols("ZEM760", "1", table);
   }
+  // Control type 3 with the default object of -a axes, all configured.
+  void type3_set(int axes) { type3(axes, axes * axes - axes + 1); }
   void type3(int axes, uint32_t default_object) {
     state->sw.control_type = 3;
     state->sw.axes = int16_t(axes);

@@ -1,5 +1,7 @@
 // Expressions and their type checks, operands by kind, system variables and
 // their per-axis instances, position values, UNINIT and assignments.
+#include <fstream>
+
 #include "expr_fixture.h"
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(expr_test, OperandsByKindReportTheirErrors) {
       {"I = A [1] .TERMTYPE", {90}},
       {"I = $TIMER [1]", {42}},
       {"I = CLAMP ((A), 1)", {81, 57}},
-      {"I = CLAMP ($BPLCI, 1)", {80}},
+      {"I = CLAMP ($BPLCI, 1)", {80, 57}},  // (57: an array for an INTEGER)
       {"R = PI * LIMIT + SQRT (2.0)", {}},
   };
   for (const operand_case& c : cases) {
@@ -157,13 +159,14 @@ TEST_F(expr_test, OperandWordsByKind) {
 
 TEST_F(expr_test, PassingLettersDecideTheArgumentOperators) {
   // SETVAL wants a REAL variable by reference: a plain variable, element or
-  // writable system variable; SQRT a value, so a variable goes in parentheses.
-  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))");
+  // writable system variable; SQRT a value, which a variable also gives.
+  run("SETVAL (R, 1.0)\nSETVAL (C [1], R)\nSETVAL ($SPEED, 1.0)\nR = SQRT ((R))\nR = SQRT (R)\nR = SQRT (C [2])");
   EXPECT_EQ(numbers(), V{});
   EXPECT_TRUE(contains(seq({"#SETVAL", "558", "#R", "521", "@1.0", "520", "509", "505"})));
   EXPECT_TRUE(contains(seq({"@1", "#C", "616", "521", "#R", "521"})));
   EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "520", "508"})));
-  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)", "R = SQRT (R)"};
+  EXPECT_TRUE(contains(seq({"#SQRT", "558", "#R", "521", "508"})));
+  const char* bad[] = {"SETVAL ((R), 1.0)", "SETVAL (R + 1.0, 1.0)", "SETVAL (1.0, 1.0)"};
   for (const char* s : bad) {
     run(s);
     EXPECT_EQ(numbers(), V{72}) << s;
@@ -172,14 +175,23 @@ TEST_F(expr_test, PassingLettersDecideTheArgumentOperators) {
 
 TEST_F(expr_test, ObjectsAndPathNodesOnControlType3) {
   type3(2, 3);
-  run("Q = CURPOS (AXIS2)\nQ = PTH [I]\nI = PTH [2] .TERMTYPE\nQ = NODEPOS (PTH, 2)", " PTH : PATH\n");
+  run("Q = PTH [I]\nI = PTH [2] .TERMTYPE\nQ = NODEPOS (PTH, 2)", " PTH : PATH\n");
   EXPECT_EQ(numbers(), V{});
-  // The object fills the reserved slots; call class 'S' adds the -a mask.
-  EXPECT_TRUE(contains(seq({"#CURPOS", "558", "@2", "552", "@3", "518", "508", "505", "#Q", "555"})));
   EXPECT_TRUE(contains(seq({"#PTH", "#I", "@8", "513", "#Q", "555"})));
   EXPECT_TRUE(contains(seq({"#PTH", "@2", "@1", "513", "#I", "503"})));
   EXPECT_TRUE(contains(seq({"#NODEPOS", "558", "#PTH", "554", "@2", "549", "508"})));
+  // The object fills the reserved slots; call class 'S' adds the -a mask.
+  type3(1, 1);
+  run("Q = CURPOS (AXIS2)");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_TRUE(contains(seq({"#CURPOS", "558", "@2", "552", "@1", "518", "508", "505", "#Q", "555"})));
+  type3(2, 3);
+  // An object in parentheses is the object all the same: no value follows the slots.
+  run("R = AXPOS ((AXIS2))");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#AXPOS", "558", "@2", "552", "508", "505", "#R", "503"}));
   // Only configured axes are objects.
+  type3(1, 1);
   state->sw.configured = 1;
   run("Q = CURPOS (AXIS2)");
   EXPECT_EQ(numbers(), V{117});
@@ -362,9 +374,21 @@ TEST_F(expr_test, PortTargetsUseTheirOutputRoutine) {
 
 TEST_F(expr_test, PlainTargetsAndTheirChecks) {
   run("A = A2\nA = C\nLIMIT = 1\nP = 1\n$BPLCI = 1\n$SPEED = I\nR = 1\nI = 1.5\nB = 1");
-  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45}));
+  // ($BPLCI = 1: read-only, and a scalar for an array)
+  EXPECT_EQ(numbers(), (V{45, 66, 41, 66, 41, 45, 41, 45, 45, 45}));
   EXPECT_TRUE(contains(seq({"#A2", "#A", "502", "505"})));
   EXPECT_TRUE(contains(seq({"#I", "#$SPEED", "503", "505"})));
+}
+
+// SSYM types an array system variable by its elements; without an index it is
+// an array all the same, never a scalar.
+TEST_F(expr_test, WholeSystemVariableArraysAreArrays) {
+  run("$GAINS = R\nR = $GAINS\n$BPLCI = 5");
+  EXPECT_EQ(numbers(), (V{45, 45, 41, 45}));
+  run("$GAINS = C\nR = $GAINS [2]\nA = $BPLCI");
+  EXPECT_EQ(numbers(), V{});
+  EXPECT_EQ(body(), seq({"#C", "#$GAINS", "502", "505", "@2", "#$GAINS", "616", "#R", "503", "505",
+                         "#$BPLCI", "#A", "502"}));
 }
 
 TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
@@ -384,10 +408,13 @@ TEST_F(expr_test, PathAndRoutineTargetsEndWithTheirOperator) {
 // Inside condition handlers (the motion actions set the flag around them).
 TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
   type3(1, 1);
-  run("I = PTH [1] .TERMTYPE", " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\nBEGIN\n L = 1\nEND SUB\n");
+  run("I = PTH [1] .TERMTYPE",
+      " PTH : PATH\nROUTINE SUB\nVAR L : INTEGER\n LA : ARRAY [2] OF INTEGER\nBEGIN\n L = 1\nEND SUB\n");
   ASSERT_EQ(numbers(), V{});
   compile_state& S = *cstate;
   S.in_handler = true;
+  set_lookup_context(CTX_STATEMENTS);  // as inside a block, for the names the actions make up
+  set_defining(false);
   struct handler_case {
     void (*act)(expr_test&, compile_state&);
     V errors;
@@ -397,6 +424,10 @@ TEST_F(expr_test, HandlerChecksOfTargetsAndOperands) {
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("Q")); }, {84}},
       {[](expr_test& t, compile_state& S) { sa_target_id(S, t.entry("L")); sa_assign_value_start(S); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_id(S, t.entry("L")); }, {40}},
+      // A routine's array element or UNINIT argument is no more reachable.
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("LA"), 'I', -1); }, {40}},
+      {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("A"), 'I', -1); }, {}},
+      {[](expr_test& t, compile_state& S) { sa_uninit_start(S); sa_uninit_end(S, t.entry("L"), -1); }, {40}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', t.entry(".TERMTYPE")); }, {124}},
       {[](expr_test& t, compile_state& S) { sa_operand_indexed(S, t.entry("PTH"), 'I', -1); }, {}},
       {[](expr_test& t, compile_state& S) { sa_target_indexed(S, t.entry("PTH"), 'I', -1); }, {124}},
@@ -430,6 +461,35 @@ TEST_F(expr_test, UninitChoosesTheRoutineByItsArgument) {
   EXPECT_TRUE(contains(seq({"#UNINIT$PATH", "558", "#PTH", "554", "508"})));
   EXPECT_TRUE(contains(seq({"#UNINIT$PATHN", "558", "#PTH", "554", "#I", "549", "508"})));
   EXPECT_TRUE(contains(seq({"#UNINIT$POS", "558", "#Q", "511", "508"})));
+}
+
+// Pass 2 pops 4 x (parameter count + 1) bytes after a built-in function: the
+// shipped records of the family must count every argument operator the call
+// pushes (a path node pushes the path and the node).
+TEST_F(expr_test, ShippedUninitRoutinesCountTheirPushedArguments) {
+  auto text = [](const std::string& name) {
+    std::ifstream in(std::string(KPX_TABLES) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  use_symbols((text("common.tab") + "\n" + text("ZEM760.tab")).c_str());
+  type3(1, 1);
+  run("B = UNINIT (I)\nB = UNINIT (R)\nB = UNINIT (B2)\nB = UNINIT (Q)\nB = UNINIT (PTH)\nB = UNINIT (PTH [I])",
+      " PTH : PATH\n");
+  ASSERT_EQ(numbers(), V{});
+  const std::vector<int32_t>& w = words();
+  int calls = 0;
+  for (size_t k = 1; k < w.size(); ++k) {
+    if (w[k] != -op::ROUTINE_REF) continue;
+    int routine = w[k - 1], pushed = 0;
+    size_t end = k + 1;
+    for (; end < w.size() && w[end] != -op::CALL_FUNCTION_END; ++end)
+      for (int code : {op::ARG_VALUE, op::ARG_REFERENCE, op::ARG_VALUE_REAL, op::ARG_REFERENCE_REAL,
+                       op::ARG_NODE, op::ARG_PATH, op::ARG_OBJECT, op::DEFAULT_OBJECT})
+        pushed += w[end] == -code;
+    EXPECT_EQ(symbol_entry(routine).param_count, pushed) << get_id_name(routine);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 6);
 }
 
 TEST_F(expr_test, UninitErrors) {

@@ -239,11 +239,19 @@ TEST_F(errors, explanations_take_raw_ranges) {
   size_t v = lis.find("Encountered");
   ASSERT_NE(v, std::string::npos);
   EXPECT_EQ(lis.substr(v, lis.find("Total") - v),
-            "Encountered: \r\n"
+            "Encountered: "
             "\r\n*** ZEM740 WARNING #1\r\none\r\nmore\r\nthree\r\n\r\n"
             "\r\n*** ZEM740 WARNING #2\r\n\r\n"
             "\r\n*** ZEM740 WARNING #3\r\nthree\r\n\r\n"
             "\r\n*** ZEM740 WARNING #4\r\n\r\n");
+
+  // Only a parser heading, no numbered report: the heading still ends its line.
+  state->sw.warnings = false;
+  start();
+  yyerror("syntax error");
+  write_listing();
+  lis = read_file("WORK/PROG.LIS");
+  EXPECT_NE(lis.find("Errors Encountered: \r\nTotal number of errors:    1\r\n"), std::string::npos) << lis;
 }
 
 TEST_F(errors, pages_wrap_and_wide_headings) {

@@ -137,6 +137,11 @@ TEST_F(lexer, token_values_are_entries_and_codes) {
   EXPECT_EQ(get_id_value(values[6]), 42);
   EXPECT_EQ(values[8], '+');
   EXPECT_EQ(values[9], tok::TO);
+  // Literals the actions make up may be signed.
+  int minus_one = install_integer_literal("-1");
+  EXPECT_EQ(get_id_value(minus_one), -1);
+  EXPECT_EQ(get_id_kind(minus_one), 'C');
+  EXPECT_EQ(install_integer_literal("-1"), minus_one);
 }
 
 TEST_F(lexer, keywords_have_their_codes_in_any_case) {

@@ -82,7 +82,7 @@ TEST_F(symfile, records_fill_entries) {
   EXPECT_EQ(s.storage_offset, 0x1A0);
   EXPECT_EQ(s.value, 9u);
   EXPECT_EQ(s.with_flag, 'N');
-  EXPECT_EQ(s.axis_req, 'X');
+  EXPECT_EQ(s.axis_requirement, 'X');
 
   e = install_symbol("POS");
   int r = find_lsym_id("POS");
@@ -110,7 +110,7 @@ TEST_F(symfile, records_fill_entries) {
   e = install_symbol("FOUT");
   load_pdef_data(find_pdef_id("FOUT"), e);
   EXPECT_EQ(symbol_entry(e).kind, 'R');
-  EXPECT_EQ(symbol_entry(e).class_, 'F');
+  EXPECT_EQ(symbol_entry(e).id_class, 'F');
   EXPECT_EQ(symbol_entry(e).access, 'W');
 }
 

@@ -37,6 +37,7 @@ class symtab : public front_test {
     state->sw.control_type = 3;
     state->sw.system_revision = "1";
     state->sw.default_object = 2;
+    state->sw.axes = 2;
     read_all_symbol_files();
     init_internal_tbls();
     init_bi_q();
@@ -61,11 +62,11 @@ std::string numbered(const char* prefix, int i, size_t width = 0) {
 }  // namespace
 
 TEST_F(symtab, presets_and_chain_sharing) {
-  EXPECT_EQ(symbol_entry(0).axis_mask, 2);  // the default object on control type 3
+  EXPECT_EQ(symbol_entry(0).axis_mask, 3);  // the default object's axes (-a 2) on control type 3
   EXPECT_EQ(symbol_entry(1023).kind, '0');
   EXPECT_EQ(symbol_entry(1023).access, 'W');
   EXPECT_EQ(symbol_entry(1023).storage_class, 'H');
-  EXPECT_EQ(symbol_entry(1023).axis_req, 'X');
+  EXPECT_EQ(symbol_entry(1023).axis_requirement, 'X');
   EXPECT_EQ(symbol_hash("ABCDX"), symbol_hash("ABCDY"));
   EXPECT_EQ(symbol_hash("AB"), ('A' + 'B') % 97);
   int a = install_symbol("ABCDX"), b = install_symbol("ABCDY");
@@ -279,15 +280,15 @@ TEST_F(symtab, record_is_28_bytes_little_endian) {
   e.kind = 'V';
   e.param_count = 2;
   e.scope = 7;
-  e.for_id = 9;
+  e.own_scope = 9;
   e.axis_mask = 4;
   uint8_t rec[DATA_RECORD];
-  encode_data_entry(e, rec);
+  encode_icd_symbol(e, rec);
   const uint8_t expected[DATA_RECORD] = {0x02, 0x01, 3,    0,    0x0B, 0x0A, 0x88, 0x77, 0x66, 0x55,
                                          0x44, 0x33, 0x22, 0x11, 'I',  'V',  'N',  'W',  'H',  'N',
                                          'N',  'X',  2,    7,    9,    4,    0,    0};
   EXPECT_EQ(std::vector<uint8_t>(rec, rec + 28), std::vector<uint8_t>(expected, expected + 28));
-  data_entry d = decode_data_entry(rec);
+  data_entry d = decode_icd_symbol(rec);
   EXPECT_EQ(d.value, e.value);
   EXPECT_EQ(d.storage_offset, e.storage_offset);
   EXPECT_EQ(d.axis_mask, 4);

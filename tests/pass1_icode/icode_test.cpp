@@ -33,7 +33,7 @@ bool decode(const std::string& bytes, icd_file& out) {
   out.pool.assign(bytes, at, v);
   at += v;
   if (!u32(v) || at + size_t(v) * DATA_RECORD > n) return false;
-  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_data_entry(p + at));
+  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_icd_symbol(p + at));
   if (!u32(v) || at + size_t(v) * 4 != n) return false;
   for (uint32_t i = 0; i < v; ++i) {
     uint32_t w = 0;

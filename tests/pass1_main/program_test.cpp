@@ -146,10 +146,8 @@ TEST_F(pass1_program, existing_spellings_of_the_output_names_are_reused) {
   EXPECT_NE(read(project / "bad.lis").find("PROGRAM BAD"), std::string::npos);
 }
 
-// Warnings never count as errors. The only warnings of the front end come from
-// the motion statements (CANCEL without ALL on control type 3); enable this once
-// those actions are in.
-TEST_F(pass1_program, DISABLED_only_warnings_with_g_give_exit_0_the_icode_and_the_totals_box) {
+// Warnings never count as errors (CANCEL without ALL on control type 3 warns).
+TEST_F(pass1_program, only_warnings_with_g_give_exit_0_the_icode_and_the_totals_box) {
   source("WARN.VOR", "PROGRAM WARN\nBEGIN\n  CANCEL\nEND WARN\n");
   tui::session s(GRVORCM1_PATH, args({"-g", "-c3", "-a1", "-b1", "-f1", "WARN"}), opts());
   ASSERT_TRUE(s.wait_for("Total number of warnings:  1")) << s.text();
@@ -176,6 +174,7 @@ TEST_F(pass1_program, a_failed_icode_write_leaves_no_icode_and_exit_1) {
 // can be named: the library's box, then the fatal error on the first file.
 TEST_F(pass1_program, an_unreadable_project_configuration_ends_on_the_symbol_files) {
   source("CLEAN.VOR", clean_program);
+  write(project / "CLEAN.ICD", {1, 2, 3});  // from an earlier run
   fs::remove(project / "CONFIG.USR");
   tui::session s(GRVORCM1_PATH, args({"-c1", "CLEAN"}), opts());
   ASSERT_TRUE(s.wait_for("An internal file can not be opened")) << s.text();

@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "p1main.h"
+#include "screen_host.h"
 
 namespace {
 
@@ -154,6 +155,13 @@ TEST_F(command_line, usage_cases_open_the_fatal_box_with_the_usage_line) {
   EXPECT_EQ(parse({"-c4", "PROG"}), 19);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].find("Usage"), std::string::npos);
+}
+
+// The screen lines when an error window cannot be made name it by its negative number.
+TEST(error_windows, failure_lines_name_the_window) {
+  EXPECT_EQ(error_window_failure_line(0, -2), "... O U T   O F   M E M O R Y ...");
+  EXPECT_EQ(error_window_failure_line(1, -1), "... create_error_windows() -1 ...");
+  EXPECT_EQ(error_window_failure_line(1, -3), "... create_error_windows() -3 ...");
 }
 
 }  // namespace

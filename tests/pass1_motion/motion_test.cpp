@@ -39,7 +39,7 @@ bool decode(const std::string& bytes, icd_file& out) {
   out.pool.assign(bytes, at, v);
   at += v;
   if (!u32(v) || at + size_t(v) * DATA_RECORD > n) return false;
-  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_data_entry(p + at));
+  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_icd_symbol(p + at));
   if (!u32(v) || at + size_t(v) * 4 != n) return false;
   for (uint32_t i = 0; i < v; ++i) {
     uint32_t w = 0;
@@ -477,6 +477,7 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {3, "WITH $VECSPEED = 1.0 MOVE TO P", {116}, 1}, {3, "WITH $VECSPEED = 1.0 MOVE TO P", {}},
       // Motions and qualifiers.
       {1, "MOVE ALONG P", {95, 92}}, {3, "MOVE ALONG P", {92}}, {1, "MOVE TO P VIA Q", {95}},
+      {5, "MOVE TO P CENTER Q CW", {95}},
       {3, "MOVE TO P CENTER Q CW", {94}, 1}, {3, "MOVE TO P CENTER Q", {108}},
       {3, "MOVE TO P CENTER Q CW CCW", {109}}, {3, "MOVE TO P CW", {110}}, {1, "MOVE BY P CCW", {110}},
       {3, "MOVE TO P FULL", {111}}, {3, "MOVE TO P VIA Q FULL", {}},
@@ -493,6 +494,8 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {3, "COMOVE\nMOVE TO P\nMOVE AXIS2 BY Q\nENDCOMOVE", {98}},
       {3, "COMOVE\nWITH AXIS1.$SPEED = 1.0 MOVE TO P\nMOVE AXIS2 BY Q\nENDCOMOVE", {}},
       {3, "COMOVE INDEPENDENT\nMOVE AXIS1 TO P\nENDCOMOVE", {6}},
+      // Off control type 3 a COMOVE is refused alone: no 96, no warning 6.
+      {5, "COMOVE\nENDCOMOVE", {95}}, {2, "COMOVE INDEPENDENT\nMOVE TO P\nENDCOMOVE", {95}},
       // The flags of one MOVE never reach the next one of the COMOVE.
       {3, "COMOVE\nMOVE AXIS1 TO P CW\nMOVE AXIS2 TO Q\nENDCOMOVE", {110}},
       // Conditions.
@@ -502,6 +505,11 @@ TEST_F(motion, ErrorsAndWarningsOnTheRightControlTypes) {
       {1, "WAIT FOR DIN [1] + = B", {144}}, {1, "WAIT FOR ERROR [*]", {225}}, {3, "WAIT FOR ERROR [*]", {}},
       {1, "WAIT FOR PWR_RECOVERY", {225}}, {3, "WAIT FOR PWR_RECOVERY", {}},
       {1, "PROGRAM T\nROUTINE S (X : INTEGER)\nBEGIN\n  WAIT FOR X = 1\nEND S\nBEGIN\nEND T\n", {40}},
+      // A routine's array element: reported once in a handler and once in WAIT FOR.
+      {1,
+       "PROGRAM T\nVAR P : POSITION\nROUTINE S\nVAR L : ARRAY [2] OF INTEGER\nBEGIN\n"
+       "  MOVE TO P, WHEN L [1] = 1 DO NOPAUSE\n  ENDMOVE\n  WAIT FOR L [2] = 1\nEND S\nBEGIN\nEND T\n",
+       {40, 40}},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + ": " + c.text);

@@ -24,13 +24,78 @@ const char* motion_program(int type) {
            "  MOVE ALONG PTH [1 .. 3], WHEN AT NODE [2] DO RESTORE\n  ENDMOVE\n"
            "  COMOVE\n    MOVE AXIS1 TO P\n    MOVE AXIS2 BY Q\n  ENDCOMOVE NOWAIT\n"
            "  WHEN FIN [3] - DO HOLD ALL\n  ENDWHEN\n"
-           "  WAIT FOR DIN [4] + OR ERROR [*] AND NOT DIN [5]\nEND M\n";
+           "  WAIT FOR DIN [4] + OR ERROR [*] AND NOT DIN [5]\n"
+           "  MOVE ALONG PTH\n  MOVE ALONG PTH [2]\n  MOVE TO Q, ARM FOUT [2] -\n  ENDMOVE\n"
+           "  WHEN FOUT [4] + DO I = 2\n  ENDWHEN\nEND M\n";
   return "PROGRAM M\nVAR P : POSITION\n  I : INTEGER\nBEGIN\n"
          "  WITH $SPEED = 2.0 MOVE TO P NOWAIT, ARM FIN [1] +,\n"
          "    WHEN DIN [2] + DO I = 1, CANCEL\n    UNTIL AT POSITION P THEN STOP\n  ENDMOVE\n"
          "  WHEN FIN [3] - DO HOLD\n  ENDWHEN\n"
          "  CONDITION [1] :\n    WHEN I > 2 DO DISABLE CONDITION [1]\n  ENDCONDITION\n"
-         "  WAIT FOR DIN [4] + OR EVENT [1] AND NOT DIN [5]\nEND M\n";
+         "  WAIT FOR DIN [4] + OR EVENT [1] AND NOT DIN [5]\n"
+         "  MOVE TO P, ARM FOUT [2] -\n  ENDMOVE\n"
+         "  WHEN FOUT [4] + DO I = 2\n  ENDWHEN\nEND M\n";
+}
+
+// The words of an .icd file as text: an operand is "#" and the name of its
+// entry (a literal's name is its text), an operator its code. Each operand
+// also keeps its entry's data type and low 32 bits of value.
+struct decoded_icd {
+  int32_t control_type = 0;
+  std::vector<std::string> words;
+  std::vector<std::pair<char, int32_t>> entries;  // per word; {0, 0} for operators
+};
+
+bool decode_icd(const std::string& b, decoded_icd& out) {
+  size_t at = 0;
+  auto u16 = [&](size_t i) { return uint32_t(uint8_t(b[i])) | uint32_t(uint8_t(b[i + 1])) << 8; };
+  auto u32 = [&](uint32_t& v) {
+    if (at + 4 > b.size()) return false;
+    v = u16(at) | u16(at + 2) << 16;
+    at += 4;
+    return true;
+  };
+  uint32_t v = 0;
+  if (!u32(v)) return false;
+  out.control_type = int32_t(v);
+  at = 32;
+  if (!u32(v) || at + v > b.size()) return false;
+  std::string pool = b.substr(at, v);
+  at += v;
+  if (!u32(v) || at + size_t(v) * 28 > b.size()) return false;
+  size_t table = at, count = v;
+  at += count * 28;
+  if (!u32(v) || at + size_t(v) * 4 != b.size()) return false;
+  for (uint32_t k = 0; k < v; ++k) {
+    uint32_t w = 0;
+    u32(w);
+    if (int32_t(w) < 0) {
+      out.words.push_back(std::to_string(-int32_t(w)));
+      out.entries.push_back({0, 0});
+    } else if (w < count) {
+      size_t r = table + w * 28;
+      std::string word = "#";
+      word += pool.c_str() + u16(r);
+      out.words.push_back(word);
+      out.entries.push_back({b[r + 14], int32_t(u16(r + 6) | u16(r + 8) << 16)});
+    } else {
+      out.words.push_back("#");  // an i-code position
+      out.entries.push_back({0, 0});
+    }
+  }
+  return true;
+}
+
+// Where `shape` ("?" stands for any operand) first occurs in the words, or -1.
+long find_shape(const decoded_icd& icd, const std::vector<std::string>& shape) {
+  for (size_t i = 0; i + shape.size() <= icd.words.size(); ++i) {
+    size_t k = 0;
+    while (k < shape.size() &&
+           (shape[k] == "?" ? icd.words[i + k][0] == '#' : shape[k] == icd.words[i + k]))
+      ++k;
+    if (k == shape.size()) return long(i);
+  }
+  return -1;
 }
 
 struct motion_program_test : ::testing::Test {
@@ -88,8 +153,34 @@ TEST_F(motion_program_test, motion_programs_of_every_control_type_compile) {
     std::ofstream(project / "M.VOR", std::ios::binary | std::ios::trunc) << motion_program(type);
     tui::session s(GRVORCM1_PATH, args(type, {"M"}), opts());
     ASSERT_EQ(s.wait_exit(), 0) << s.text() << read(project / "ERRORS.ERR");
-    EXPECT_TRUE(fs::exists(project / "M.ICD"));
     EXPECT_FALSE(fs::exists(project / "ERRORS.ERR"));
+    decoded_icd icd;
+    ASSERT_TRUE(decode_icd(read(project / "M.ICD"), icd));
+    EXPECT_EQ(icd.control_type, type);
+    bool t3 = type == 3;
+    std::vector<std::string> start = t3 ? std::vector<std::string>{"#SETUP$PMB", "558", "#3", "552", "509"}
+                                        : std::vector<std::string>{"#ASN$WITH$DEF", "558", "509"};
+    auto with_start = [&](std::vector<std::string> rest) {
+      rest.insert(rest.begin(), start.begin(), start.end());
+      return rest;
+    };
+    // A local part of ARM clauses only: no handler entered, no ENDMOVE.
+    EXPECT_GE(find_shape(icd, with_start({t3 ? "#Q" : "#P", "544", "570", "#ARM$FOUT", "558", "#2", "507", "#2",
+                                          "507", "509", "505", "527", "505"})),
+              0);
+    // Port WHENs with "-" and "+": the transitions are the INTEGER literals 2 and 1.
+    long minus = find_shape(icd, {"#3", "#2", "?", "572"}), plus = find_shape(icd, {"#4", "#1", "?", "573"});
+    ASSERT_GE(minus, 0);
+    ASSERT_GE(plus, 0);
+    EXPECT_EQ(icd.entries[size_t(minus + 1)], (std::pair<char, int32_t>{'I', 2}));
+    EXPECT_EQ(icd.entries[size_t(plus + 1)], (std::pair<char, int32_t>{'I', 1}));
+    if (t3) {
+      // MOVE ALONG without a node, with one and with a range; the setup call
+      // takes the move's object each time.
+      EXPECT_GE(find_shape(icd, with_start({"#PTH", "541", "570", "527", "505"})), 0);
+      EXPECT_GE(find_shape(icd, with_start({"#2", "#PTH", "542", "570", "527", "505"})), 0);
+      EXPECT_GE(find_shape(icd, with_start({"#1", "#3", "#PTH", "543", "570", "?", "560"})), 0);
+    }
   }
 }
 

@@ -1,11 +1,13 @@
 // Authors i-code files as pass 1 writes them: little-endian header words,
-// name pool, 28-byte symbol records and i-code words.
+// name pool, 28-byte symbol records (through the compiler's own encoder) and
+// i-code words.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "icd_symbol.h"
 #include "zem/endian.h"
 
 struct icd_symbol {
@@ -54,14 +56,22 @@ struct icd_builder {
     zem::add_le32(b, uint32_t(symbols.size()));
     uint16_t offset = 0;
     for (const auto& s : symbols) {
-      zem::add_le16(b, offset);
+      icd_symbol_record r;
+      r.name_offset = offset;
       offset = uint16_t(offset + s.name.size() + 1);
-      zem::add_le16(b, s.array_size);
-      zem::add_le16(b, s.storage_offset);
-      zem::add_le64(b, s.value);
-      const uint8_t fields[14] = {uint8_t(s.type), uint8_t(s.kind), 'N', 'W', uint8_t(s.storage_class), 'N', 'N',
-                                  'X', s.param_count, s.scope, s.own_scope, s.axis_mask, 0, 0};
-      b.insert(b.end(), fields, fields + 14);
+      r.array_size = s.array_size;
+      r.storage_offset = int16_t(s.storage_offset);
+      r.value = s.value;
+      r.data_type = s.type;
+      r.kind = s.kind;
+      r.storage_class = s.storage_class;
+      r.param_count = s.param_count;
+      r.scope = s.scope;
+      r.own_scope = s.own_scope;
+      r.axis_mask = s.axis_mask;
+      uint8_t rec[ICD_SYMBOL_BYTES];
+      encode_icd_symbol(r, rec);
+      b.insert(b.end(), rec, rec + ICD_SYMBOL_BYTES);
     }
     zem::add_le32(b, uint32_t(words.size()));
     for (int32_t w : words) zem::add_le32(b, uint32_t(w));

@@ -11,45 +11,37 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using zt::put16;
+using zt::put_text;
 
 struct status_fields {
   std::string project = "none", application = "none", utility = "none", control = "VELLO";
   int project_status = 0, application_status = 0, control_type = 0, video_mode = 3, beeper = 0;
 };
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
 
 class grv : public ::testing::Test {
  protected:
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemgrv.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemgrv");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(pc + "/C/ZEM/SYSTEM");
     fs::create_directories(pc + "/C/ZEM/USER");
     fs::copy_file(GRV_PATH, pc + "/C/ZEM/SYSTEM/GRV.EXE");
     fs::copy_file(HELP_PATH, pc + "/C/ZEM/SYSTEM/GRVHELP.HLP");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
 
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(fs::path(c(rel)).parent_path());
-    std::ofstream(c(rel), std::ios::binary) << bytes;
-  }
+  void write(const std::string& rel, const std::string& bytes) const { zt::write_file(c(rel), bytes); }
   std::vector<uint8_t> read(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -13,17 +13,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
-int get16(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+using zt::put16;
+using zt::put_text;
+using zt::get16;
 
 using texts = std::vector<std::string>;
 
@@ -32,26 +30,16 @@ class families_tui : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemfam.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemfam");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM"));
     fs::copy_file(GRV_PATH, c("ZEM/SYSTEM/GRV.EXE"));
     fs::copy_file(HELP_PATH, c("ZEM/SYSTEM/GRVHELP.HLP"));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
-  void write(const std::string& host, const std::string& bytes) const {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& host) const {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
+  std::string read(const std::string& host) const { return zt::read_file(host); }
   void tool(const std::string& name, const std::string& from = PASSSTUB_PATH) const {
     fs::copy_file(from, c("ZEM/SYSTEM/" + name), fs::copy_options::overwrite_existing);
     fs::permissions(c("ZEM/SYSTEM/" + name), fs::perms::owner_all);
@@ -159,6 +147,30 @@ TEST_F(families_tui, each_type_offers_its_applications_and_tools) {
   }
 }
 
+// F1's Type in KPX shows the file-type list of the family: static data only on a ZEM-760.
+TEST_F(families_tui, kpx_type_lists_follow_the_family) {
+  for (int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    project(type, 1, "KPX      ", type == 3 ? "ZEM760" : "Quob");
+    write(c("ZEM/USER/P1/VORNE/PROG.VOR"), "x");
+    tui::session s(GRV_PATH, {"GRV"}, opts());
+    ASSERT_TRUE(s.wait_for_at(0, 34, "KPX"));
+    bar_ready(s);
+    s.send(tui::key::F(1));
+    ASSERT_TRUE(s.wait_for(" Type...           (T) "));
+    s.send("t");
+    ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+    ASSERT_TRUE(s.wait_for("  Cancel         <ESC> "));
+    for (const char* line : {"  Source          (S)  ", "  Include         (I)  ", "  List            (L)  ",
+                             "  Error           (E)  "})
+      EXPECT_NE(s.text().find(line), std::string::npos) << line;
+    for (const char* line : {"  Static Data     (D)  ", "  SDM Error       (M)  "})
+      EXPECT_EQ(s.text().find(line) != std::string::npos, type == 3) << line;
+    EXPECT_EQ(s.text().find("Executable"), std::string::npos);
+    close(s, "Select KPX File Type");
+  }
+}
+
 TEST_F(families_tui, an_application_moves_the_shell_into_its_folder) {
   project(1, 0, "QPR      ", "Quob");
   fs::remove_all(c("ZEM/USER/P1/VORNE"));
@@ -199,6 +211,29 @@ TEST_F(families_tui, an_application_moves_the_shell_into_its_folder) {
   s.send("e");
   EXPECT_EQ(s.wait_exit(), 99);  // the end of the system, for the loader
   EXPECT_EQ(get16(read(c("ZEM/USER/P1/CONFIG.USR")), 2), 1);
+}
+
+// The open application's folder cannot be made at start: the shell says so and
+// opens no application, rather than naming KPX over a tool menu of another one.
+TEST_F(families_tui, an_application_whose_folder_cannot_be_made_is_not_opened_at_start) {
+  project(1, 1, "KPX      ", "Quob");
+  fs::remove_all(c("ZEM/USER/P1/VORNE"));
+  write(c("ZEM/USER/P1/VORNE"), "a file in the folder's place");
+  tool("GRVORTXT.EXE");
+  tui::session s(GRV_PATH, {"GRV"}, opts());
+  ASSERT_TRUE(s.wait_for("An internal file can not be opened"));
+  s.send("x");
+  ASSERT_TRUE(s.wait_for_at(0, 34, "none"));
+  bar_ready(s);
+  // F4 stays closed; F3 still offers the applications.
+  s.send(tui::key::F(4));
+  s.send(tui::key::F(3));
+  ASSERT_TRUE(s.wait_for(" KPX      (M) "));
+  EXPECT_EQ(s.text().find("Text Edit"), std::string::npos);
+  EXPECT_EQ(s.text().find(" Edit     (E) "), std::string::npos);
+  close(s, " KPX      (M) ");
+  std::string st = read(c("ZEM/STATUS.GRV"));
+  EXPECT_EQ(get16(st, 59), 0);  // application status
 }
 
 TEST_F(families_tui, data_management_needs_an_object_file) {

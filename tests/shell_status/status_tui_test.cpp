@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+using zt::put16;
+using zt::put_text;
 
 class settings_tui : public ::testing::Test {
  protected:
@@ -28,9 +26,8 @@ class settings_tui : public ::testing::Test {
   std::vector<uint8_t> status;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemset.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemset");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM"));
     fs::copy_file(GRV_PATH, c("ZEM/SYSTEM/GRV.EXE"));
     fs::copy_file(GRVLOAD_PATH, c("ZEM/SYSTEM/GRVLOAD.EXE"));
@@ -58,15 +55,9 @@ class settings_tui : public ::testing::Test {
     put_text(status, 174, std::string("kept\0tail", 9));
     write("ZEM/STATUS.GRV", std::string(status.begin(), status.end()));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(fs::path(c(rel)).parent_path());
-    std::ofstream(c(rel), std::ios::binary) << bytes;
-  }
+  void write(const std::string& rel, const std::string& bytes) const { zt::write_file(c(rel), bytes); }
   std::vector<uint8_t> read_status() const {
     std::ifstream in(c("ZEM/STATUS.GRV"), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

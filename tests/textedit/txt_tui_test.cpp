@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put_text(std::vector<uint8_t>& b, size_t at, const std::string& s) { std::memcpy(&b[at], s.data(), s.size()); }
+using zt::put16;
+using zt::put_text;
 
 using args = std::vector<std::string>;
 
@@ -29,27 +27,17 @@ class txt : public ::testing::Test {
   std::string pc;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zemtxt.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemtxt");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/USER/P1/VORNE"));
     fs::create_directories(c("TOOLS"));
     fs::copy_file(PASSSTUB_PATH, c("TOOLS/EDSTUB.EXE"));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
   std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
-  void write(const std::string& host, const std::string& bytes) const {
-    fs::create_directories(fs::path(host).parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& host) const {
-    std::ifstream in(host, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
+  std::string read(const std::string& host) const { return zt::read_file(host); }
   args ran(const std::string& name) const {
     std::string t = read(pc + "/" + name + ".ARGS");
     args a;
@@ -141,6 +129,21 @@ TEST_F(txt, a_batch_editor_gets_the_file_name_as_one_word) {
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_FALSE(fs::exists(pc + "/RAN.X"));
   EXPECT_EQ(read(pc + "/BAT.ARGS"), "1\nA$(X).VOR\n");
+}
+
+// The extension is what follows the name's last dot: a host editor named
+// "ed.v2.bat" (reached through drive H:) is a batch file.
+TEST_F(txt, a_host_batch_editor_is_known_by_its_last_extension) {
+  write(pc + "/host/ed.v2.bat", "printf '%s\\n' \"$@\" > \"$ZEMPC/BAT.ARGS\"\n");
+  std::string editor = "H:" + pc + "/host/ed.v2.bat";
+  for (char& ch : editor)
+    if (ch == '/') ch = '\\';
+  project(1, editor);
+  write(vorne("PROG.VOR"), "x");
+  tui::session s(GRVORTXT_PATH, {"GRVORTXT"}, opts());
+  edit(s, "s", "\r");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(read(pc + "/BAT.ARGS"), "PROG.VOR\n");
 }
 
 TEST_F(txt, only_lower_case_bat_and_com_go_through_the_command_processor) {

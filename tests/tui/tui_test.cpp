@@ -117,6 +117,16 @@ TEST_F(Tui, PaintZeroStartsOnThePictureTheLastProgramLeft) {
   }
   tui::session b(demo(), {"HIDEMO", "paint", "0"}, opts());
   ASSERT_TRUE(b.wait_for("ready"));
+  // The picture may still be arriving after the word that says the program is up.
+  b.wait_until([&] {
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const auto& want = first[size_t(r * 80 + c)];
+        auto got = b.cell(r, c);
+        if (got.ch != want.ch || got.attr != want.attr) return false;
+      }
+    return true;
+  });
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       const auto& want = first[size_t(r * 80 + c)];

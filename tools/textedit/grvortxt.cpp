@@ -1,8 +1,8 @@
 // The text-editor launcher: picks a source, include or static-data file of the
 // project (existing or new) and runs the user's text editor on it.
-#include <string>
+#include "grvortxt.h"
 
-#include "hi.h"
+#include <string>
 
 namespace {
 
@@ -11,7 +11,6 @@ menu_item source_and_include_items[] = {
     {"  Source          (S)  ", 'S', 100, ENABLED, nullptr, 9},
     {"  Include         (I)  ", 'I', 101, ENABLED, nullptr, 10},
     {"  Cancel         <ESC> ", key::ESC, 0, ENABLED, nullptr, key::ESC}};
-list_record source_and_include_list = {4, 28, 105, 4, source_and_include_items};
 
 menu_item kpx_source_and_include_items[] = {
     {" Select KPX File Type: ", -1, 0, NOT_SELECTABLE, nullptr, 0},
@@ -19,9 +18,14 @@ menu_item kpx_source_and_include_items[] = {
     {"  Include         (I)  ", 'I', 101, ENABLED, nullptr, 10},
     {"  Static Data     (D)  ", 'D', 108, ENABLED, nullptr, 22},
     {"  Cancel         <ESC> ", key::ESC, 0, ENABLED, nullptr, key::ESC}};
-list_record kpx_source_and_include_list = {4, 28, 109, 5, kpx_source_and_include_items};
 
+}  // namespace
+
+list_record source_and_include_list = {4, 28, 105, 4, source_and_include_items};
+list_record kpx_source_and_include_list = {4, 28, 109, 5, kpx_source_and_include_items};
 info_record select_file_to_edit = {3, 46, 0, " Select NEW or EXISTING \n file to edit. "};
+
+namespace {
 
 int project_control_type() {
   char project[20] = "", application[20] = "", utility[20] = "", control[20] = "";
@@ -35,7 +39,7 @@ int project_control_type() {
 
 }  // namespace
 
-int main() {
+int grvortxt_main() {
   initialize_screen(0);
   define_utility_help("\\ZEM\\SYSTEM\\GRVORTXT.HLP");
   list_record* list = project_control_type() == 1 ? &source_and_include_list : &kpx_source_and_include_list;

@@ -12,12 +12,13 @@ namespace {
 
 bool has_directory(const std::string& s) { return s.find_first_of("\\:/") != std::string::npos; }
 
-// The extension of the editor command's name part, as written.
+// The extension of the editor command's name part, as written: what follows
+// the name's last dot ("ED.V2.bat" is a batch file).
 std::string extension_of(const std::string& command) {
   size_t name = command.find_last_of("\\:/");
   name = name == std::string::npos ? 0 : name + 1;
-  size_t dot = command.find('.', name);
-  return dot == std::string::npos ? std::string() : command.substr(dot + 1);
+  size_t dot = command.rfind('.');
+  return dot == std::string::npos || dot < name ? std::string() : command.substr(dot + 1);
 }
 
 // A program named without a directory is looked for along the DOS PATH.

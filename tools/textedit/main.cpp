@@ -1,0 +1,3 @@
+#include "grvortxt.h"
+
+int main() { return grvortxt_main(); }
