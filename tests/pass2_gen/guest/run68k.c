@@ -168,9 +168,9 @@ static void builtin(greg_t* g, uint16_t r) {
       *result = !node_set[path][node];
       break;
     }
-    case 26: {   /* CURPOS on type 3: the object, then the default object's mask; each axis stands at its number */
+    case 26: {   /* CURPOS on type 3: the object; each axis stands at its number */
       uint32_t* out = (uint32_t*)result;
-      uint32_t mask = arg(g, 2);
+      uint32_t mask = arg(g, 1);
       *out++ = mask;
       for (int i = 0; i < 6; ++i)
         if (mask & (1u << i)) *out++ = real_bits((float)(i + 1));
