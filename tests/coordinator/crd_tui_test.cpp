@@ -186,6 +186,32 @@ TEST_F(crd, options_chosen_in_the_menus_are_remembered_after_quit) {
   }
 }
 
+// A save that fails at any step leaves the old defaults byte for byte, with box 51.
+TEST_F(crd, a_failed_save_of_the_defaults_keeps_the_old_file) {
+  project(1);
+  write(vorne("PROG.VOR"), "x");
+  defaults(1, {0, 2, 5, 0x1234, 9, 10, 13, 15});
+  const std::string old = read(defaults_file(1));
+  for (const char* fault : {"FAIL_WRITE", "FAIL_CLOSE", "FAIL_RENAME"}) {
+    SCOPED_TRACE(fault);
+    write(pc + "/PC.CFG", std::string(fault) + "=C:\\ZEM\\SYSTEM\\QUOB\\VORNE.DEF\n");
+    tui::session s(GRVORCRD_PATH, {"GRVORCRD"}, opts());
+    started(s);
+    s.send(tui::key::F(3));
+    ASSERT_TRUE(s.wait_for("   Listing      (L) "));
+    s.send("l");
+    s.send(tui::key::F(1));
+    ASSERT_TRUE(s.wait_for(" Quit                 (Q) "));
+    s.send("q");
+    ASSERT_TRUE(s.wait_for("Your default selections will NOT"));
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(read(defaults_file(1)), old);
+    for (const auto& e : fs::directory_iterator(c("ZEM/SYSTEM/QUOB")))
+      EXPECT_EQ(e.path().filename().string(), "VORNE.DEF");  // no temporary file left
+  }
+}
+
 TEST_F(crd, listing_off_disables_its_form_and_message_items) {
   project(1);
   defaults(1, {0, 2, 5, 0, 9, 10, 13, 15});

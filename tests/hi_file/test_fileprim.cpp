@@ -101,6 +101,7 @@ TEST_F(hi_file, failed_config_save_keeps_the_old_file) {
     dos::fail_next(f, "C:\\ZEM\\USER\\P1\\CONFIG.USR");
     kit::push_keys({' '});
     EXPECT_EQ(file_config("P1", &r), 1);
+    EXPECT_FALSE(kit::key_waiting());  // the error box took its key
     EXPECT_EQ(pc.read("ZEM/USER/P1/CONFIG.USR"), fixture);
     dos::clear_faults();
   }

@@ -159,6 +159,16 @@ TEST_F(selector_test, new_names_are_probed_without_touching_existing_files) {
   // An empty typed name is refused.
   kit::push_keys({13, ' ', 27});
   EXPECT_EQ(new_file("*.VOR", 0, name), -1);
+  // A typed name never grows past 8.3: the field stops taking letters at its end.
+  for (const char* typed : {"ABCDEFGHI", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+    std::vector<int> k(typed, typed + std::strlen(typed));
+    k.push_back(13);
+    kit::push_keys(k);
+    std::memset(name, 'z', sizeof name);
+    EXPECT_EQ(new_file("*.VOR", 0, name), 0) << typed;
+    EXPECT_STREQ(name, "ABCDEFGH.VOR") << typed;
+    EXPECT_FALSE(kit::key_waiting()) << typed;
+  }
 }
 
 TEST_F(selector_test, mode_three_leaves_nothing_behind) {

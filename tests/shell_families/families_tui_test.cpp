@@ -253,6 +253,44 @@ TEST_F(families_tui, data_management_needs_an_object_file) {
   }
 }
 
+// F1's Copy file names the cause of a failed copy, and nothing copied stays.
+TEST_F(families_tui, a_failed_copy_says_why_and_leaves_nothing) {
+  project(1, 1, "KPX      ", "Quob");
+  write(c("ZEM/USER/P1/VORNE/PROG.VOR"), "source");
+  write(c("ZEM/USER/P1/VORNE/PROG.TRE"), "tree");
+  const std::string target = "C:\\ZEM\\USER\\P1\\VORNE\\NEW.";
+  struct {
+    const char* name;
+    std::string config, box;
+  } cases[] = {
+      {"the file itself cannot be written", "FAIL_WRITE=" + target + "VOR\n", "for write purposes."},
+      {"a companion cannot be written", "FAIL_WRITE=" + target + "TRE\n", "for write purposes."},
+      {"no room", "DISK_FREE=0\n", " Insufficient Disk Space for Copy "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    write(pc + "/PC.CFG", k.config);
+    tui::session s(GRV_PATH, {"GRV"}, opts());
+    ASSERT_TRUE(s.wait_for_at(0, 34, "KPX"));
+    bar_ready(s);
+    s.send(tui::key::F(1));
+    ASSERT_TRUE(s.wait_for(" Copy file...      (C) "));
+    s.send("c");
+    ASSERT_TRUE(s.wait_for(" Select KPX File Type: "));
+    s.send("s");
+    ASSERT_TRUE(s.wait_for("PROG"));
+    s.send(tui::key::ENTER);
+    ASSERT_TRUE(s.wait_for(" Copy To File... "));
+    s.send("NEW\r");
+    ASSERT_TRUE(s.wait_for(k.box)) << s.text();
+    s.send("x");
+    ASSERT_TRUE(s.wait_until([&] { return s.text().find(k.box) == std::string::npos; }));
+    EXPECT_FALSE(fs::exists(c("ZEM/USER/P1/VORNE/NEW.VOR")));
+    EXPECT_FALSE(fs::exists(c("ZEM/USER/P1/VORNE/NEW.TRE")));
+    EXPECT_EQ(read(c("ZEM/USER/P1/VORNE/PROG.TRE")), "tree");
+  }
+}
+
 // Through the loader: a stub tool gets exactly its name as its only argument and
 // runs in the application folder; the shell comes back as it was, with no utility.
 TEST_F(families_tui, a_tool_through_the_loader_and_back) {
