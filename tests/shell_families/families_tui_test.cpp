@@ -380,4 +380,45 @@ TEST_F(families_tui, the_road_edit_then_compile_through_the_loader) {
   EXPECT_EQ(s.wait_exit(10000), 0);
 }
 
+// The 760's road: Compile from F4 through the loader passes pass 1 the six
+// values of the project's axis configuration.
+TEST_F(families_tui, the_760_compile_road_through_the_loader) {
+  fs::copy_file(GRVLOAD_PATH, c("ZEM/SYSTEM/GRVLOAD.EXE"));
+  tool("GRVORCRD.EXE", GRVORCRD_PATH);
+  tool("GRVORCM1.EXE");
+  tool("GRVORCM2.EXE");
+  write(c("ZEM/SYSTEM/ZEM760/VORNE.DEF"), std::string("\0\0\2\0\4\0\0\0\x09\0\x0b\0\x0d\0\x0f\0", 16));
+  project(3, 1, "KPX      ", "ZEM760");
+  write(c("ZEM/USER/P1/VORNE/ROAD.VOR"), "PROGRAM ROAD\r\nBEGIN\r\nEND ROAD\r\n");
+  write(c("ZEM/USER/P1/VORNE/AXISCNFG.760"), "1\r\n7\r\n2 axes\r\n3\r\n0\r\n3\r\n");
+
+  tui::session s(ZEM_PATH, {"zem"}, opts());
+  ASSERT_TRUE(s.wait_for_at(0, 34, "KPX", 10000));
+  bar_ready(s);
+  s.send(tui::key::F(4));
+  ASSERT_TRUE(s.wait_for(" ZEM-760 file mngt. (F) "));
+  s.send("c");
+  ASSERT_TRUE(s.wait_for(" F4-Errors! ", 10000));
+  s.send(tui::key::F(1));
+  ASSERT_TRUE(s.wait_for(" Select...            (S) "));
+  s.send("s");
+  ASSERT_TRUE(s.wait_for("ROAD"));
+  s.send(tui::key::ENTER);
+  ASSERT_TRUE(s.wait_until([&] { return fs::exists(c("ZEM/USER/P1/VORNE/ROAD.QOB")); }, 10000));
+  std::string args = read(pc + "/GRVORCM1.ARGS");
+  args = args.substr(0, args.find('\n'));
+  std::string expected;
+  for (const char* a : {"GRVORCM1", "-l", "-t1", "-b7", "-a2", "-f3", "-r0", "-c3", "road"}) expected += a + std::string(1, '\0');
+  EXPECT_EQ(args, expected);
+  s.send(tui::key::F(1));
+  ASSERT_TRUE(s.wait_for(" Quit                 (Q) "));
+  s.send("q");
+  ASSERT_TRUE(s.wait_for(" F5-Configuration ", 10000));
+  EXPECT_EQ(get16(read(c("ZEM/USER/P1/CONFIG.USR")), 4), 2);  // the last tool: Compile
+  s.send(tui::key::F(1));
+  ASSERT_TRUE(s.wait_for("Exit to DOS"));
+  s.send("e");
+  EXPECT_EQ(s.wait_exit(10000), 0);
+}
+
 }  // namespace
