@@ -240,7 +240,9 @@ void h_call_function_end(const operand* ops) {
   release_tmpid(copy);
   spill_register(D0);
   emit_trap_call(7, uint16_t(r.value_long()));
-  emit_pop(A7, pos ? 4 * (last_axes + 2) : 4 * (r.param_count + 1));
+  // A call may pass fewer arguments than the record's greatest count: pop what
+  // this call pushed, or A7 is left off by the missing ones.
+  emit_pop(A7, pos ? 4 * (last_axes + 2) : context().a7_bytes + 4);
   close_context();
   set_result(slot);
 }
@@ -248,7 +250,7 @@ void h_call_function_end(const operand* ops) {
 void h_call_procedure(const operand* ops) {
   const icd_symbol_record& r = sym(ops[0]);
   emit_trap_call(7, uint16_t(r.value_long()));
-  emit_pop(A7, name_is(ops[0], "UNPOS") ? 4 * (last_axes + 2) : 4 * r.param_count);
+  emit_pop(A7, name_is(ops[0], "UNPOS") ? 4 * (last_axes + 2) : context().a7_bytes);
   close_context();
 }
 
