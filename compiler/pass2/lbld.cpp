@@ -240,9 +240,10 @@ void h_call_function_end(const operand* ops) {
   release_tmpid(copy);
   spill_register(D0);
   emit_trap_call(7, uint16_t(r.value_long()));
-  // A call may pass fewer arguments than the record's greatest count: pop what
-  // this call pushed, or A7 is left off by the missing ones.
-  emit_pop(A7, pos ? 4 * (last_axes + 2) : context().a7_bytes + 4);
+  // What the call pushed, with the result's address: 4 x (parameter count + 1)
+  // (POS: axes + 2) whenever the arguments match the routine's record; a
+  // default object (call class 'S') or a path node (UNINIT of path[n]) adds one.
+  emit_pop(A7, context().a7_bytes + 4);
   close_context();
   set_result(slot);
 }
@@ -250,7 +251,7 @@ void h_call_function_end(const operand* ops) {
 void h_call_procedure(const operand* ops) {
   const icd_symbol_record& r = sym(ops[0]);
   emit_trap_call(7, uint16_t(r.value_long()));
-  emit_pop(A7, name_is(ops[0], "UNPOS") ? 4 * (last_axes + 2) : context().a7_bytes);
+  emit_pop(A7, context().a7_bytes);   // the arguments pushed, as for 508
   close_context();
 }
 
@@ -441,7 +442,9 @@ void h_return_value(const operand* ops) {
   char type = current_routine ? p2.symbols[size_t(current_routine)].data_type : '0';
   int a = alloc_address_register(ANY_REGISTER, 4, type, 'A');
   encode_two_operand(K_MOVE, ea_disp(A4, 8), ea_an(tmp_register(a)));
-  if (type == 'B' || type == 'I') {
+  // A POSITION is one 4-byte value except on control type 3, and is stored
+  // as one: without the store the caller would read whatever its slot held.
+  if (type == 'B' || type == 'I' || (type == 'P' && p2.control_type != 3)) {
     ea v = operand_value(ops[0]);
     encode_two_operand(K_MOVE, v, ea_ind(tmp_register(a), type));
     release_ea(v);

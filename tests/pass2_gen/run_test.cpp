@@ -165,6 +165,33 @@ GUEST_TEST(a_user_call_among_built_in_arguments) {
   EXPECT_EQ(long_at(d, 0), 7);
 }
 
+// A built-in call pushes more than its record's parameters (a path and a node
+// for UNINIT of path[n], a default object for call class 'S'): the pop after
+// it takes what was pushed, so the program's RTS finds its return address.
+// B := U$PN (1, 2); X := 7, with U$PN the UNINIT$PATHN of the guest.
+GUEST_TEST(a_built_in_call_pops_what_it_pushed) {
+  kpx_program p;
+  int x = p.var("X"), b = p.var("B", 'B'), one = p.lit(1), two = p.lit(2), seven = p.lit(7);
+  int u = p.b.add({.name = "U$PN", .kind = 'N', .type = 'B', .value = 8, .param_count = 1});
+  p.body = {u, O(558), one, O(549), two, O(549), O(508), b, O(503), O(505), seven, x, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(long_at(d, 0), 7);
+  EXPECT_EQ(d.size() > 4 ? d[4] : -1, 1);   // node 2 of path 1 never written
+}
+
+// A POSITION function on control type 1 returns its one 4-byte value like a
+// REAL: Q := F () with F: RETURN (7.5).
+GUEST_TEST(a_position_function_returns_its_value) {
+  kpx_program p;
+  int q = p.var("Q", 'P'), value = p.real(7.5);
+  int f = p.b.add({.name = "F", .kind = 'F', .type = 'P', .own_scope = 1});
+  p.b.symbols[size_t(f)].value = uint64_t(p.routine_here());
+  p.routines = {f, O(562), O(504), value, O(537), f, O(528)};
+  p.body = {f, O(558), O(516), q, O(503), O(505)};
+  std::vector<uint8_t> d = run(p.build());
+  EXPECT_EQ(real_at(d, 0), 7.5f);
+}
+
 GUEST_TEST(array_elements_through_index) {
   kpx_program p;
   int arr = p.var("ARR", 'N', 3), x = p.var("X");

@@ -2,7 +2,6 @@
 // object is linted and run in the 68000 guest, and its data area compared.
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "road_fixture.h"
@@ -705,7 +704,7 @@ std::string positions_source(int type) {
   };
   return "PROGRAM POSN\n"
          "VAR\n"
-         "  P, Q, S, U : POSITION\n"
+         "  P, Q, S, U, T : POSITION\n"
          "  R, W : REAL\n"
          "  B1, B2 : BOOLEAN\n"
          "ROUTINE SAME (X : POSITION) : POSITION\n"
@@ -714,6 +713,10 @@ std::string positions_source(int type) {
          "  L = X\n"
          "  RETURN (L)\n"
          "END SAME\n"
+         "ROUTINE TEN : POSITION\n"
+         "BEGIN\n"
+         "  RETURN (" + pos("10.0", "20.0") + ")\n"
+         "END TEN\n"
          "ROUTINE SETIT (Y : POSITION; V : REAL)\n"
          "BEGIN\n"
          "  Y = " + pos("V", "V * 2") + "\n"
@@ -726,6 +729,7 @@ std::string positions_source(int type) {
          "  SETIT(S, 3)\n"
          "  U = SAME(" + pos("4.0", "-R") + ")\n"
          "  B2 = UNINIT(S)\n"
+         "  T = TEN\n"
          "  LATER(W, 4)\n"
          "END POSN\n"
          "ROUTINE LATER (A : REAL; N : REAL)\n"
@@ -740,11 +744,11 @@ TEST_F(whole_road, positions) {
     // On type 3 element k is axis k of the default object (mask 3), on type 1 the value.
     int at = type == 3 ? 0 : -1;
     road_case c{"POSN", text.c_str(), {},
-                {{"P", at, 2.5f}, {"Q", at, 2.5f}, {"S", at, 3.0f}, {"U", at, 4.0f}, {"W", -1, 0.5f}},
+                {{"P", at, 2.5f}, {"Q", at, 2.5f}, {"S", at, 3.0f}, {"U", at, 4.0f}, {"T", at, 10.0f}, {"W", -1, 0.5f}},
                 {{"B1", -1, 1}, {"B2", -1, 0}}};
     if (type == 3) {
       c.longs = {{"P", -1, 3}, {"Q", -1, 3}, {"S", -1, 3}, {"U", -1, 3}};
-      c.reals.insert(c.reals.end(), {{"P", 1, 1.0f}, {"Q", 1, 1.0f}, {"S", 1, 6.0f}, {"U", 1, -2.5f}});
+      c.reals.insert(c.reals.end(), {{"P", 1, 1.0f}, {"Q", 1, 1.0f}, {"S", 1, 6.0f}, {"U", 1, -2.5f}, {"T", 1, 20.0f}});
     }
     check(c, type);
   }
@@ -842,6 +846,93 @@ const road_case calls_in_loops{
 
 TEST_F(whole_road, calls_in_loops) {
   for (int type : {1, 3}) check(calls_in_loops, type);
+}
+
+// Backward jumps to labels, in the main program and inside a routine.
+const road_case labels{
+    "LABELS",
+    "PROGRAM LABELS\n"
+    "VAR\n"
+    "  I, S : INTEGER\n"
+    "ROUTINE COUNT (N : INTEGER) : INTEGER\n"
+    "VAR K : INTEGER\n"
+    "BEGIN\n"
+    "  K = 0\n"
+    "AGAIN::\n"
+    "  K = K + 1\n"
+    "  IF K < N THEN\n"
+    "    GOTO AGAIN\n"
+    "  ENDIF\n"
+    "  RETURN (K * 10)\n"
+    "END COUNT\n"
+    "BEGIN\n"
+    "  I = 0\n"
+    "  S = 0\n"
+    "TOP::\n"
+    "  I = I + 1\n"
+    "  S = S + COUNT(I)\n"
+    "  IF I < 4 THEN\n"
+    "    GO TO TOP\n"
+    "  ENDIF\n"
+    "END LABELS\n"
+    ,
+    {{"I", -1, 4}, {"S", -1, 100}},
+    {},
+    {}};
+
+TEST_F(whole_road, backward_goto) {
+  for (int type : {1, 3}) check(labels, type);
+}
+
+// A frame of odd-sized BOOLEAN locals and arrays beside INTEGER ones, under
+// temporaries deep enough to reach the slots below them.
+const road_case frames{
+    "FRAMES",
+    "PROGRAM FRAMES\n"
+    "VAR\n"
+    "  R1, R2 : INTEGER\n"
+    "  RB : BOOLEAN\n"
+    "ROUTINE ODD2 (M : INTEGER) : INTEGER\n"
+    "VAR C : BOOLEAN\n"
+    "BEGIN\n"
+    "  C = M > 0\n"
+    "  IF C THEN\n"
+    "    RETURN (M)\n"
+    "  ENDIF\n"
+    "  RETURN (0)\n"
+    "END ODD2\n"
+    "ROUTINE ODD (N : INTEGER) : INTEGER\n"
+    "VAR B1 : BOOLEAN\n"
+    "  LB : ARRAY [2] OF BOOLEAN\n"
+    "  B2 : BOOLEAN\n"
+    "  I : INTEGER\n"
+    "  LA : ARRAY [1] OF INTEGER\n"
+    "BEGIN\n"
+    "  B1 = TRUE\n"
+    "  LB[0] = FALSE\n"
+    "  LB[1] = TRUE\n"
+    "  LB[2] = FALSE\n"
+    "  B2 = TRUE\n"
+    "  I = N\n"
+    "  LA[0] = 100\n"
+    "  LA[1] = 200\n"
+    "  I = (I - 1) - ((I - 2) - ((I - 3) - ((I - 4) - ((I - 5) - ((I - 6) - (I - 7)))))) + ODD2(I)\n"
+    "  IF B1 AND LB[1] AND B2 AND NOT LB[0] AND NOT LB[2] THEN\n"
+    "    RETURN (I + LA[0] + LA[1])\n"
+    "  ENDIF\n"
+    "  RETURN (-1)\n"
+    "END ODD\n"
+    "BEGIN\n"
+    "  R1 = ODD(10)\n"
+    "  RB = TRUE\n"
+    "END FRAMES\n"
+    ,
+    {{"R1", -1, 316}},
+    {},
+    {{"RB", -1, 1}}};
+
+TEST_F(whole_road, odd_sized_locals_beside_slots) {
+  for (int type : {1, 3}) check(frames, type);
 }
 
 // Overflow is the control's run-time error (TRAPV); SUB_INT also refuses a
@@ -1171,6 +1262,36 @@ TEST_F(whole_road, flow_around_motion_and_handlers) {
   }
 }
 
+// Run-time results all come back in D0: products, quotients and conversions
+// to REAL that meet in one expression.
+const road_case results_in_d0{
+    "D0USE",
+    "PROGRAM D0USE\n"
+    "VAR\n"
+    "  A, B, C, D, I : INTEGER\n"
+    "  X, Y, Z, R : REAL\n"
+    "  L : BOOLEAN\n"
+    "BEGIN\n"
+    "  A = 2\n"
+    "  B = 3\n"
+    "  C = 4\n"
+    "  D = 5\n"
+    "  R = 0.5\n"
+    "  X = (A * B) * 1.5 + (C * D)\n"
+    "  Y = (C * D) - (A * B) * R\n"
+    "  Z = (A * B) / (C * D) + (A * B) / C\n"
+    "  L = (A * B) < (C * D) * R\n"
+    "  I = (A * B) MOD (C + D) + (C * D) DIV (A * B)\n"
+    "END D0USE\n"
+    ,
+    {{"I", -1, 9}},
+    {{"X", -1, 29.0f}, {"Y", -1, 17.0f}, {"Z", -1, 1.8f}},
+    {{"L", -1, 1}}};
+
+TEST_F(whole_road, run_time_results_meeting_in_d0) {
+  for (int type : {1, 3}) check(results_in_d0, type);
+}
+
 // Built-in functions and port tests beside values that live in D0 (a run-time
 // product) and in other registers. The guest's input ports with an odd
 // number are on.
@@ -1205,6 +1326,44 @@ const road_case builtins{
 
 TEST_F(whole_road, built_ins_and_ports_beside_live_values) {
   for (int type : {1, 3}) check(builtins, type);
+}
+
+// PATH nodes written and read (positions and specifiers), NODEPOS, UNINIT of
+// a node, and CURPOS, whose object and default object both go on the system
+// stack: every call leaves the stack as it found it, so the program runs on
+// to its end. The guest keeps the nodes; its axes stand at their numbers.
+const road_case paths{
+    "PATHS",
+    "PROGRAM PATHS\n"
+    "VAR\n"
+    "  P, Q, S : POSITION\n"
+    "  PA, PB : PATH\n"
+    "  I, J, N : INTEGER\n"
+    "  B1, B2 : BOOLEAN\n"
+    "  C : POSITION\n"
+    "BEGIN\n"
+    "  N = 2\n"
+    "  P = {1.5, 2.5}\n"
+    "  PA[N] = P\n"
+    "  PB[1] = {7.0, 8.0}\n"
+    "  PA[3].TERMTYPE = 5\n"
+    "  PB[3].TERMTYPE = 6\n"
+    "  Q = PA[2]\n"
+    "  S = NODEPOS(PB, 1)\n"
+    "  I = PA[3].TERMTYPE * 10 + PB[N + 1].TERMTYPE\n"
+    "  B1 = UNINIT(PA[2])\n"
+    "  B2 = UNINIT(PB[2])\n"
+    "  C = CURPOS(AXIS2)\n"
+    "  J = 1\n"
+    "END PATHS\n"
+    ,
+    {{"I", -1, 56}, {"J", -1, 1}, {"Q", -1, 3}, {"S", -1, 3}, {"C", -1, 2}},
+    {{"Q", 0, 1.5f}, {"Q", 1, 2.5f}, {"S", 0, 7.0f}, {"S", 1, 8.0f}, {"C", 0, 2.0f}},
+    {{"B1", -1, 0}, {"B2", -1, 1}}};
+
+TEST_F(whole_road, paths_and_position_built_ins) {
+  check(paths, 3);
+  check(paths, 3, {"-d"});
 }
 
 // User functions inside the argument lists of built-ins: the arguments pushed
@@ -1345,7 +1504,7 @@ TEST_F(whole_road, per_axis_system_variables) {
 // Step marks everywhere: in routines, loops and conditions, beside live
 // temporaries; the results are those of the runs without.
 TEST_F(whole_road, every_program_with_step_marks) {
-  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops})
+  for (const road_case* c : {&arithmetic, &logic, &loops, &arrays, &calls, &pressure, &operators, &recursion, &builtins, &arrays_in_routines, &nested, &calls_in_loops, &results_in_d0, &labels, &frames})
     for (int type : {1, 3}) check(*c, type, {"-d"});
 }
 

@@ -39,6 +39,19 @@ static void save_and_exit(int status) {
   _exit(status);
 }
 
+/* Path nodes as PATH_NODE_WRITE leaves them: [path 1-8][node 0-63][specifier
+   1-8]; specifier 8 is the node's position (mask and up to three axes). */
+static uint32_t nodes[9][64][8][4];
+static int node_set[9][64];
+
+static uint32_t* node_field(uint32_t path, uint32_t node, uint32_t spec) {
+  if (path < 1 || path > 8 || node > 63 || spec < 1 || spec > 8) {
+    fprintf(stderr, "path %u node %u specifier %u\n", path, node, spec);
+    save_and_exit(3);
+  }
+  return nodes[path][node][spec - 1];
+}
+
 static float as_real(uint32_t v) { float f; memcpy(&f, &v, 4); return f; }
 static uint32_t real_bits(float f) { uint32_t v; memcpy(&v, &f, 4); return v; }
 static int axes(uint32_t mask) { return __builtin_popcount(mask & 0x3F); }
@@ -84,6 +97,21 @@ static void routine(greg_t* g, uint16_t r) {
     case 144: {   /* source pushed first, target last */
       uint32_t mask = *(uint32_t*)(uintptr_t)a;
       memmove((void*)(uintptr_t)b, (void*)(uintptr_t)a, 4 + 4 * (size_t)axes(mask));
+      break;
+    }
+    case 168: {   /* path, node, specifier, then the value's address */
+      uint32_t* f = node_field(arg(g, 3), arg(g, 2), arg(g, 1));
+      uint32_t* v = (uint32_t*)(uintptr_t)arg(g, 0);
+      int n = arg(g, 1) == 8 ? (control_type == 3 ? 1 + axes(v[0]) : 1) : 1;
+      memcpy(f, v, 4 * (size_t)n);
+      node_set[arg(g, 3)][arg(g, 2)] = 1;
+      break;
+    }
+    case 172: {   /* path, node, specifier, then the result's address */
+      uint32_t* f = node_field(arg(g, 3), arg(g, 2), arg(g, 1));
+      uint32_t* v = (uint32_t*)(uintptr_t)arg(g, 0);
+      int n = arg(g, 1) == 8 ? (control_type == 3 ? 1 + axes(f[0]) : 1) : 1;
+      memcpy(v, f, 4 * (size_t)n);
       break;
     }
     case 152: {   /* index pushed first, array address last */
@@ -136,6 +164,25 @@ static void builtin(greg_t* g, uint16_t r) {
     case 104: case 105: case 116: case 117: case 118: case 119: case 127:
       *result = 0;   /* AT$NODE ... PWR$RECOVERY: no such event here */
       break;
+    case 8: {   /* UNINIT$PATHN: path, then node */
+      uint32_t path = arg(g, 2), node = arg(g, 1);
+      node_field(path, node, 8);
+      *result = !node_set[path][node];
+      break;
+    }
+    case 26: {   /* CURPOS on type 3: the object; each axis stands at its number */
+      uint32_t* out = (uint32_t*)result;
+      uint32_t mask = arg(g, 1);
+      *out++ = mask;
+      for (int i = 0; i < 6; ++i)
+        if (mask & (1u << i)) *out++ = real_bits((float)(i + 1));
+      break;
+    }
+    case 30: {   /* NODEPOS: path, then node */
+      uint32_t* f = node_field(arg(g, 2), arg(g, 1), 8);
+      memcpy(result, f, 4 * (size_t)(control_type == 3 ? 1 + axes(f[0]) : 1));
+      break;
+    }
     case 20: x = as_real(*a); *(uint32_t*)result = real_bits(x < 0 ? -x : x); break;
     case 24: *(int32_t*)result = (int32_t)as_real(*a); break;
     case 25: x = as_real(*a); *(int32_t*)result = (int32_t)(x < 0 ? x - 0.5f : x + 0.5f); break;
