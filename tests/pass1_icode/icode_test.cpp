@@ -247,3 +247,26 @@ TEST_F(icode, CapacitiesEndWithFatal2AndTheirRoutine) {
 }
 
 }  // namespace
+
+// FOR ids are never reused, so they pass 255: id 257 has the low byte of the
+// main program's level, and must still be told apart from it.
+TEST_F(icode, GotoAcrossForIdsBeyond255IsReported) {
+  std::string loops;
+  for (int i = 0; i < 255; ++i) loops += "  FOR I = 1 TO 2 DO\n  ENDFOR\n";
+  const std::string head = "PROGRAM P\nVAR I : INTEGER\nBEGIN\n" + loops;
+  struct row {
+    const char* tail;
+    std::vector<int> want;
+  } rows[] = {
+      {"  FOR I = 1 TO 2 DO\n    GOTO L\n  ENDFOR\nL ::\nEND P\n", {68}},
+      {"L ::\n  FOR I = 1 TO 2 DO\n    GOTO L\n  ENDFOR\nEND P\n", {68}},
+      {"  GOTO L\n  FOR I = 1 TO 2 DO\nL ::\n  ENDFOR\nEND P\n", {68}},
+      {"  FOR I = 1 TO 2 DO\nL ::\n    GOTO L\n  ENDFOR\nEND P\n", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.tail);
+    reports.clear();
+    compile(head + r.tail);
+    EXPECT_EQ(numbers(), r.want);
+  }
+}

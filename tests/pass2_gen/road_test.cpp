@@ -1,6 +1,12 @@
 // KPX source through the real pass 1 and pass 2: the object is linted and, where
 // the guest is built, run, and its data area compared.
+#include <unistd.h>
 #include <zem/endian.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
 
 #include "gen_fixture.h"
 #include "kpx_fixture.h"
@@ -102,6 +108,61 @@ TEST_F(road, the_compiled_program_runs) {
     EXPECT_EQ(std::bit_cast<float>(long_at(data, 16)), 0.5f);
     EXPECT_EQ(data[20], 0);                       // B
   }
+}
+
+// Built-in functions and procedures as statements of the main program and of a
+// routine: the guest stops a run whose A7 is not back at a statement's end, and
+// logs A4 and A5 there; within one frame A5 must stay where it was.
+TEST_F(road, built_in_calls_leave_a5_and_a7_where_they_were) {
+  const char* text = R"(PROGRAM P
+VAR
+  I, N : INTEGER
+  R : REAL
+  B, C, D : BOOLEAN
+ROUTINE Q (X : INTEGER)
+VAR L : REAL
+BEGIN
+  BEEP (X)
+  D = UNINIT(L)
+  BEEP
+END Q
+BEGIN
+  N = 1
+  B = UNINIT(I)
+  BEEP (N)
+  R = 2.5
+  C = UNINIT(R)
+  BEEP
+  Q (N)
+  N = 2
+END P
+)";
+  ASSERT_EQ(both_passes(text), "");
+  uint32_t code_end = zem::get_be32(object.data() + 30), data_size = zem::get_be32(object.data() + 34);
+  ASSERT_LE(size_t(code_end) + data_size, object.size());
+  std::vector<uint8_t> code(object.begin() + 50, object.begin() + code_end);
+  std::vector<uint8_t> data(object.begin() + code_end, object.begin() + code_end + data_size);
+  std::string log = std::string(testing::TempDir()) + "stacks" + std::to_string(getpid());
+  setenv("RUN68K_STACKS", log.c_str(), 1);
+  int status = run_guest(code, data);
+  unsetenv("RUN68K_STACKS");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(long_at(data, 4), 2);   // N: the program ran to its end
+  EXPECT_EQ(data[12], 1);           // B: I was never set
+  EXPECT_EQ(data[13], 0);           // C: R was
+  EXPECT_EQ(data[14], 1);           // D: the routine's local L
+  std::map<uint32_t, std::set<uint32_t>> a5_by_frame;
+  std::ifstream in(log);
+  uint32_t a4 = 0, a5 = 0;
+  size_t ends = 0;
+  while (in >> std::hex >> a4 >> a5) {
+    a5_by_frame[a4].insert(a5);
+    ++ends;
+  }
+  std::remove(log.c_str());
+  EXPECT_EQ(ends, 11u);   // every statement end, three of them in Q
+  ASSERT_EQ(a5_by_frame.size(), 2u);
+  for (const auto& [frame, a5s] : a5_by_frame) EXPECT_EQ(a5s.size(), 1u) << std::hex << frame;
 }
 #endif
 

@@ -1,5 +1,6 @@
 | enter_code(entry, table, regs): runs generated code at entry with A1 = table
 | and A4/A5 from regs; stores back A4, A5, A0 and D0 when it returns by RTS.
+| entry_sp gets A7 as the generated code sees it on entry.
 	.text
 	.globl	enter_code
 enter_code:
@@ -10,6 +11,8 @@ enter_code:
 	move.l	%a6,-(%sp)
 	move.l	(%a6),%a4
 	move.l	4(%a6),%a5
+	lea	-4(%sp),%a2
+	move.l	%a2,entry_sp
 	jsr	(%a0)
 	move.l	(%sp)+,%a6
 	move.l	%a4,(%a6)

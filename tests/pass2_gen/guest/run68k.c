@@ -5,8 +5,8 @@
 
    run68k code.bin data.bin out.bin [control type]
    Exit: 0 program ended, 2 TRAPV overflow, 3 unknown trap or routine, 4 too
-   many steps, 5 index out of bounds, 1 usage or file error. out.bin gets
-   Data_arr after the run. */
+   many steps, 5 index out of bounds, 6 A7 out of balance at a statement's end,
+   1 usage or file error. out.bin gets Data_arr after the run. */
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -26,6 +26,7 @@ static uint8_t* data;
 static size_t data_size;
 static const char* out_path;
 static int trap_log = 0;
+static FILE* stack_log;   /* RUN68K_STACKS: A4 and A5 at each statement's end */
 static int control_type = 1;   /* 3: positions carry their axis mask */
 
 static void save_and_exit(int status) {
@@ -34,6 +35,7 @@ static void save_and_exit(int status) {
     fwrite(data, 1, data_size, f);
     fclose(f);
   }
+  if (stack_log) fclose(stack_log);
   _exit(status);
 }
 
@@ -191,6 +193,19 @@ static void builtin(greg_t* g, uint16_t r) {
   }
 }
 
+/* Every statement end (TRAP #9) must find A7 where the executive entered the
+   code: a call that pops too much or too little from A7 shows here. With
+   RUN68K_STACKS set, each statement end also writes "A4 A5" to that file. */
+uint32_t entry_sp;   /* set by enter_code */
+
+static void check_stacks(greg_t* g) {
+  if ((uint32_t)g[R_SP] != entry_sp) {
+    fprintf(stderr, "A7 %x at a statement's end, entered at %x\n", (unsigned)g[R_SP], entry_sp);
+    save_and_exit(6);
+  }
+  if (stack_log) fprintf(stack_log, "%08x %08x\n", (unsigned)g[R_A4], (unsigned)g[R_A5]);
+}
+
 static void on_trap(int sig, siginfo_t* si, void* ctx) {
   (void)si;
   greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
@@ -208,6 +223,7 @@ static void on_trap(int sig, siginfo_t* si, void* ctx) {
       g[R_SP] += 4;
       break;
     case 9:
+      check_stacks(g);
       break;
     case 10:
       g[R_SP] += 4;
@@ -244,6 +260,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return 1;
   out_path = argv[3];
   trap_log = getenv("RUN68K_LOG") != 0;
+  if (getenv("RUN68K_STACKS")) stack_log = fopen(getenv("RUN68K_STACKS"), "w");
   if (argc > 4) control_type = atoi(argv[4]);
   size_t code_size;
   code = load(argv[1], &code_size, 65536);
