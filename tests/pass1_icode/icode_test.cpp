@@ -1,47 +1,11 @@
 // The .icd file of small programs, decoded and compared with the shapes of
 // the i-code; forward calls, labels and FOR ids, write failures.
 #include <zem/bios.h>
-#include <zem/endian.h>
 
+#include "icd_reader.h"
 #include "kpx_fixture.h"
 
 namespace {
-
-// The decoded file (test-only reader, little-endian, field by field).
-struct icd_file {
-  int32_t header[8];
-  std::string pool;
-  std::vector<data_entry> records;
-  std::vector<int32_t> words;
-};
-
-bool decode(const std::string& bytes, icd_file& out) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t n = bytes.size(), at = 0;
-  auto u32 = [&](uint32_t& v) {
-    if (at + 4 > n) return false;
-    v = zem::get_le32(p + at);
-    at += 4;
-    return true;
-  };
-  uint32_t v;
-  for (int32_t& h : out.header) {
-    if (!u32(v)) return false;
-    h = int32_t(v);
-  }
-  if (!u32(v) || at + v > n) return false;
-  out.pool.assign(bytes, at, v);
-  at += v;
-  if (!u32(v) || at + size_t(v) * DATA_RECORD > n) return false;
-  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_icd_symbol(p + at));
-  if (!u32(v) || at + size_t(v) * 4 != n) return false;
-  for (uint32_t i = 0; i < v; ++i) {
-    uint32_t w = 0;
-    u32(w);
-    out.words.push_back(int32_t(w));
-  }
-  return true;
-}
 
 class icode : public kpx_test {
  public:
@@ -58,7 +22,7 @@ class icode : public kpx_test {
     ASSERT_EQ(numbers(), std::vector<int>{});
     EXPECT_EQ(cstate->ic.sp, 0);
     write_icode_file(cstate->ic, "T");
-    ASSERT_TRUE(decode(read_file("WORK/T.ICD"), icd));
+    ASSERT_TRUE(decode_icd_file(read_file("WORK/T.ICD"), icd));
     for (int32_t w : icd.words) ASSERT_NE(w, UNSET_SLOT);
   }
   // Words with operands by name: "#I" an entry, "@n" a literal's value.

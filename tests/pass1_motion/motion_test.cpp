@@ -6,48 +6,12 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <zem/endian.h>
 
+#include "icd_reader.h"
 #include "kpx_fixture.h"
 #include "pass2_run.h"
 
 namespace {
-
-// The decoded file (test-only reader, little-endian, field by field).
-struct icd_file {
-  int32_t header[8];
-  std::string pool;
-  std::vector<data_entry> records;
-  std::vector<int32_t> words;
-};
-
-bool decode(const std::string& bytes, icd_file& out) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t n = bytes.size(), at = 0;
-  auto u32 = [&](uint32_t& v) {
-    if (at + 4 > n) return false;
-    v = zem::get_le32(p + at);
-    at += 4;
-    return true;
-  };
-  uint32_t v;
-  for (int32_t& h : out.header) {
-    if (!u32(v)) return false;
-    h = int32_t(v);
-  }
-  if (!u32(v) || at + v > n) return false;
-  out.pool.assign(bytes, at, v);
-  at += v;
-  if (!u32(v) || at + size_t(v) * DATA_RECORD > n) return false;
-  for (uint32_t i = 0; i < v; ++i, at += DATA_RECORD) out.records.push_back(decode_icd_symbol(p + at));
-  if (!u32(v) || at + size_t(v) * 4 != n) return false;
-  for (uint32_t i = 0; i < v; ++i) {
-    uint32_t w = 0;
-    u32(w);
-    out.words.push_back(int32_t(w));
-  }
-  return true;
-}
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,7 +66,7 @@ class motion : public kpx_test {
     EXPECT_EQ(cstate->ic.sp, 0);
     write_icode_file(cstate->ic, "T");
     icd = icd_file{};
-    ASSERT_TRUE(decode(read_file("WORK/T.ICD"), icd));
+    ASSERT_TRUE(decode_icd_file(read_file("WORK/T.ICD"), icd));
     for (int32_t w : icd.words) ASSERT_NE(w, UNSET_SLOT);
     auto& x = icd.words;
     auto begin = std::find(x.begin(), x.end(), -op::MAIN_BEGIN);
