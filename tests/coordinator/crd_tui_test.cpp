@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
 #include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using zt::put16;
-using zt::put_text;
 
 using args = std::vector<std::string>;
 
@@ -45,41 +44,12 @@ class crd : public ::testing::Test {
   }
   void exit_code(const std::string& name, int code) const { write(pc + "/" + name + ".EXIT", std::to_string(code)); }
   // The arguments a stub was started with, or {} when it never ran.
-  args ran(const std::string& name) const {
-    std::string t = read(pc + "/" + name + ".ARGS");
-    args a;
-    size_t nl = t.find('\n');
-    std::string list = t.substr(0, nl == std::string::npos ? 0 : nl);
-    for (size_t pos = 0; pos < list.size();) {
-      size_t end = list.find('\0', pos);
-      a.push_back(list.substr(pos, end - pos));
-      pos = end + 1;
-    }
-    return a;
-  }
-  std::string ran_in(const std::string& name) const {
-    std::string t = read(pc + "/" + name + ".ARGS");
-    size_t nl = t.find('\n');
-    return nl == std::string::npos ? "" : t.substr(nl + 1, t.find('\n', nl + 1) - nl - 1);
-  }
+  args ran(const std::string& name) const { return zt::stub_args(pc, name); }
+  std::string ran_in(const std::string& name) const { return zt::stub_folder(pc, name); }
   // Project P1 of control type `type`, open in its KPX application.
   void project(int type) const {
-    std::vector<uint8_t> cfg(264, 0);
-    put16(cfg, 0, type);
-    put16(cfg, 2, 1);
-    put_text(cfg, 6, "P1");
-    write(c("ZEM/USER/P1/CONFIG.USR"), std::string(cfg.begin(), cfg.end()));
-    std::vector<uint8_t> st(274, 0);
-    put_text(st, 0, "P1");
-    put_text(st, 19, "KPX      ");
-    put_text(st, 38, "Compile           ");
-    put16(st, 57, 1);
-    put16(st, 59, 1);
-    put16(st, 61, 1);
-    put16(st, 129, 3);
-    put_text(st, 131, type == 3 ? "ZEM760" : "Quob");
-    put16(st, 150, type);
-    write(c("ZEM/STATUS.GRV"), std::string(st.begin(), st.end()));
+    zt::write_open_project(pc, {.type = type, .utility = "Compile           ", .utility_status = 1,
+                                .control = type == 3 ? "ZEM760" : "Quob"});
   }
   std::string defaults_file(int type) const {
     return c(type == 1 ? "ZEM/SYSTEM/QUOB/VORNE.DEF" : type == 2 ? "ZEM/SYSTEM/KELVOR/VORNE.DEF" : "ZEM/SYSTEM/ZEM760/VORNE.DEF");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
 #include "test_pc.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +31,9 @@ class select_tui : public ::testing::Test {
     ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/SYSTEM"));
     fs::create_directories(c("ZEM/USER"));
-    std::vector<uint8_t> status(274, 0);
-    for (size_t at : {0, 19, 38}) std::memcpy(&status[at], "none", 4);
-    status[129] = 3;
-    std::memcpy(&status[131], "VELLO", 5);
+    // No project open.
+    std::vector<uint8_t> status = zt::status_bytes({.project = "none", .type = 0, .application_name = "none",
+                                                    .project_status = 0, .application_status = 0, .control = "VELLO"});
     write("ZEM/STATUS.GRV", std::string(status.begin(), status.end()));
   }
   void TearDown() override { zt::remove_tree(pc); }

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
 #include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using zt::put16;
-using zt::put_text;
 using zt::get16;
 
 using texts = std::vector<std::string>;
@@ -48,22 +47,8 @@ class families_tui : public ::testing::Test {
   void project(int type, int app, const std::string& name, const char* control,
                const std::string& editor = "") const {
     for (const char* d : {"QPR", "VORNE", "RLX", "IO", "PP"}) fs::create_directories(c(std::string("ZEM/USER/P1/") + d));
-    std::vector<uint8_t> cfg(264, 0);
-    put16(cfg, 0, type);
-    put16(cfg, 2, app);
-    put_text(cfg, 6, "P1");
-    write(c("ZEM/USER/P1/CONFIG.USR"), std::string(cfg.begin(), cfg.end()));
-    std::vector<uint8_t> st(274, 0);
-    put_text(st, 0, "P1");
-    put_text(st, 19, name);
-    put_text(st, 38, "none");
-    put16(st, 57, 1);
-    put16(st, 59, 1);
-    put_text(st, 63, editor);
-    put16(st, 129, 3);
-    put_text(st, 131, control);
-    put16(st, 150, type);
-    write(c("ZEM/STATUS.GRV"), std::string(st.begin(), st.end()));
+    zt::write_open_project(pc, {.type = type, .application = app, .application_name = name, .editor = editor,
+                                .control = control});
   }
   tui::options opts() const {
     tui::options o;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
 #include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using zt::put16;
 using zt::put_text;
 
 class settings_tui : public ::testing::Test {
@@ -37,20 +37,9 @@ class settings_tui : public ::testing::Test {
     // An open KPX project P1 of a ZEM-740; beeper and confirmation off; spares set.
     fs::create_directories(c("ZEM/USER/P1/VORNE"));
     fs::create_directories(c("ZEM/USER/P1/QPR"));
-    std::vector<uint8_t> config(264, 0);
-    put16(config, 0, 1);
-    put16(config, 2, 1);
-    put_text(config, 6, "P1");
+    std::vector<uint8_t> config = zt::config_bytes({});
     write("ZEM/USER/P1/CONFIG.USR", std::string(config.begin(), config.end()));
-    status.assign(274, 0);
-    put_text(status, 0, "P1");
-    put_text(status, 19, "KPX");
-    put_text(status, 38, "none");
-    put16(status, 57, 1);
-    put16(status, 59, 1);
-    put16(status, 129, 3);
-    put_text(status, 131, "Quob");
-    put16(status, 150, 1);
+    status = zt::status_bytes({.application_name = "KPX"});
     for (int i = 0; i < 18; ++i) status[156 + size_t(i)] = uint8_t(0x11 * (i + 1));
     put_text(status, 174, std::string("kept\0tail", 9));
     write("ZEM/STATUS.GRV", std::string(status.begin(), status.end()));

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
 #include "test_pc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using zt::put16;
-using zt::put_text;
 
 using args = std::vector<std::string>;
 
@@ -38,36 +37,11 @@ class txt : public ::testing::Test {
   std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
   void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
   std::string read(const std::string& host) const { return zt::read_file(host); }
-  args ran(const std::string& name) const {
-    std::string t = read(pc + "/" + name + ".ARGS");
-    args a;
-    std::string list = t.substr(0, t.find('\n') == std::string::npos ? 0 : t.find('\n'));
-    for (size_t pos = 0; pos < list.size();) {
-      size_t end = list.find('\0', pos);
-      a.push_back(list.substr(pos, end - pos));
-      pos = end + 1;
-    }
-    return a;
-  }
+  args ran(const std::string& name) const { return zt::stub_args(pc, name); }
   // Project P1 of a control type, with the editor command of the settings.
   void project(int type, const std::string& editor) const {
-    std::vector<uint8_t> cfg(264, 0);
-    put16(cfg, 0, type);
-    put16(cfg, 2, 1);
-    put_text(cfg, 6, "P1");
-    write(c("ZEM/USER/P1/CONFIG.USR"), std::string(cfg.begin(), cfg.end()));
-    std::vector<uint8_t> st(274, 0);
-    put_text(st, 0, "P1");
-    put_text(st, 19, "KPX      ");
-    put_text(st, 38, "Text Edit         ");
-    put16(st, 57, 1);
-    put16(st, 59, 1);
-    put16(st, 61, 1);
-    put_text(st, 63, editor);
-    put16(st, 129, 3);
-    put_text(st, 131, type == 3 ? "ZEM760" : "Quob");
-    put16(st, 150, type);
-    write(c("ZEM/STATUS.GRV"), std::string(st.begin(), st.end()));
+    zt::write_open_project(pc, {.type = type, .utility = "Text Edit         ", .utility_status = 1, .editor = editor,
+                                .control = type == 3 ? "ZEM760" : "Quob"});
   }
   tui::options opts() const {
     tui::options o;
