@@ -83,7 +83,7 @@ std::vector<std::string> words(int argc, char** argv) {
   return w;
 }
 
-const char* read_command_line(int argc, char** argv, command_line& out) {
+const char* read_command_line(int argc, char** argv, size_t drive_at, command_line& out) {
   for (const std::string& w : words(argc, argv)) {
     if (w[0] != '/')
       out.names.push_back(w);
@@ -93,6 +93,8 @@ const char* read_command_line(int argc, char** argv, command_line& out) {
       return "Invalid parameter";
   }
   if (out.names.size() != 2) return "Invalid number of parameters";
+  out.drive = drive_argument(out.names[drive_at]);
+  if (out.drive.empty()) return "Invalid drive specification";
   return nullptr;
 }
 

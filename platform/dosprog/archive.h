@@ -25,13 +25,15 @@ constexpr int done = 0, no_files = 1, sharing = 2, aborted = 3, failed = 4;
 // The program's arguments as DOS saw them: one command tail split at blanks.
 std::vector<std::string> words(int argc, char** argv);
 
-// The command line both programs take: two names and the /S switch.
+// The command line both programs take: two names, one of them the diskette's
+// drive, and the /S switch.
 struct command_line {
   std::vector<std::string> names;
+  std::string drive;  // names[drive_at] as "A:"
   bool sub = false;
 };
 // nullptr, or DOS's message for a line it refuses.
-const char* read_command_line(int argc, char** argv, command_line& out);
+const char* read_command_line(int argc, char** argv, size_t drive_at, command_line& out);
 // "a:" or "A:\" as "A:"; empty when it names no drive there is.
 std::string drive_argument(const std::string& name);
 

@@ -41,11 +41,10 @@ bool collect(const std::string& dir, const std::string& pattern, bool sub, std::
 
 int main(int argc, char** argv) {
   dosarch::command_line line;
-  if (const char* message = dosarch::read_command_line(argc, argv, line)) return fail(message);
+  if (const char* message = dosarch::read_command_line(argc, argv, 1, line)) return fail(message);
   const std::vector<std::string>& names = line.names;
   const bool sub = line.sub;
-  std::string target = dosarch::drive_argument(names[1]);
-  if (target.empty()) return fail("Invalid drive specification");
+  const std::string& target = line.drive;
 
   // The source as a folder and a pattern, in DOS's own spelling of the folder.
   std::string source = names[0], pattern = "*.*", dir = source;

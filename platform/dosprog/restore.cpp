@@ -30,11 +30,10 @@ bool make_folders(const std::string& drive, const std::string& dir) {
 
 int main(int argc, char** argv) {
   dosarch::command_line line;
-  if (const char* message = dosarch::read_command_line(argc, argv, line)) return fail(message);
+  if (const char* message = dosarch::read_command_line(argc, argv, 0, line)) return fail(message);
   const std::vector<std::string>& names = line.names;
   const bool sub = line.sub;
-  std::string source = dosarch::drive_argument(names[0]);
-  if (source.empty()) return fail("Invalid drive specification");
+  const std::string& source = line.drive;
 
   // The target: a drive, a folder from its root and a pattern.
   std::string spec = upper(names[1]);
