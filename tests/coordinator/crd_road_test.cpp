@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "project_files.h"
+#include "test_pc.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +26,8 @@ class crd_road : public ::testing::Test {
  protected:
   std::string pc;
   void SetUp() override {
-    char tmpl[] = "/tmp/zemroad.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    pc = tmpl;
+    pc = zt::make_temp_pc("zemroad");
+    ASSERT_FALSE(pc.empty());
     fs::create_directories(c("ZEM/USER/P1/VORNE"));
     fs::create_directories(c("ZEM/SYSTEM/QUOB"));
     for (const auto& f : fs::directory_iterator(fs::path(SYMBOL_FILES_DIR) / "QUOB"))
@@ -35,33 +36,18 @@ class crd_road : public ::testing::Test {
     fs::copy_file(GRVORCM2_PATH, c("ZEM/SYSTEM/GRVORCM2.EXE"));
     // Listing on, the other options at their defaults.
     write(c("ZEM/SYSTEM/QUOB/VORNE.DEF"), std::string("\0\0\2\0\4\0\0\0\x09\0\x0a\0\x0d\0\x0f\0", 16));
-    std::vector<uint8_t> cfg(264, 0);
-    cfg[0] = 1;
-    cfg[2] = 1;
-    std::memcpy(&cfg[6], "P1", 2);
+    std::vector<uint8_t> cfg = zt::config_bytes({});
     std::memcpy(&cfg[253], SYSTEM_REVISION, std::strlen(SYSTEM_REVISION));
     cfg[260] = 0x02;
     cfg[261] = 0x01;
     write(c("ZEM/USER/P1/CONFIG.USR"), std::string(cfg.begin(), cfg.end()));
-    std::vector<uint8_t> st(274, 0);
-    std::memcpy(&st[0], "P1", 2);
-    std::memcpy(&st[19], "KPX      ", 9);
-    std::memcpy(&st[38], "Compile", 7);
-    st[57] = st[59] = st[61] = 1;
-    st[129] = 3;
-    std::memcpy(&st[131], "Quob", 4);
-    st[150] = 1;
+    std::vector<uint8_t> st = zt::status_bytes({.utility = "Compile", .utility_status = 1});
     write(c("ZEM/STATUS.GRV"), std::string(st.begin(), st.end()));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pc, ec);
-  }
+  void TearDown() override { zt::remove_tree(pc); }
   std::string c(const std::string& rel) const { return pc + "/C/" + rel; }
   std::string vorne(const std::string& name) const { return c("ZEM/USER/P1/VORNE/" + name); }
-  void write(const std::string& host, const std::string& bytes) const {
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
+  void write(const std::string& host, const std::string& bytes) const { zt::write_file(host, bytes); }
   bool exists_nocase(const std::string& name) const {
     for (const auto& e : fs::directory_iterator(c("ZEM/USER/P1/VORNE"))) {
       std::string n = e.path().filename().string();
