@@ -112,6 +112,15 @@ void add_common_forms(std::vector<entry>& t) {
     for (auto k : tilde)
       if (k.num >= 2) add(t, csi + std::to_string(k.num) + m + "~", k.num == 23 || k.num == 24 ? 0 : modified(k.code, mod));
   }
+  // The numeric keypad in application mode (ESC O and a letter), read as the PC read
+  // it with NumLock off: the digits as the cursor keys printed on them, the operators
+  // as their characters. Terminals whose terminfo lays the keypad out otherwise keep
+  // their own strings, which were added first.
+  static constexpr final_key keypad[] = {{'p', 318}, {'q', 314}, {'r', 309}, {'s', 315}, {'t', 311},
+                                         {'u', 0},   {'v', 312}, {'w', 313}, {'x', 310}, {'y', 316},
+                                         {'n', 317}, {'k', '+'}, {'m', '-'}, {'j', '*'}, {'o', '/'},
+                                         {'E', 0}};
+  for (auto k : keypad) add(t, ss3 + k.final, k.code);
   // rxvt's Ctrl forms.
   add(t, "\033Od", 303); add(t, "\033Oc", 304); add(t, "\033Oa", 358); add(t, "\033Ob", 359);
   add(t, "\033[7^", 307); add(t, "\033[8^", 305); add(t, "\033[5^", 308); add(t, "\033[6^", 306);

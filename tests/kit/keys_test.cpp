@@ -62,6 +62,21 @@ TEST(Keys, LinuxConsole) {
   });
 }
 
+// The keypad in application mode acts as the cursor keys it carries, whether the
+// terminal's terminfo names its strings (xterm) or not (screen).
+TEST(Keys, ApplicationKeypad) {
+  const std::vector<key_case> pad = {
+      {"\033Ow", 313}, {"\033Ox", 310}, {"\033Oy", 316}, {"\033Ot", 311}, {"\033Ou", 0},
+      {"\033Ov", 312}, {"\033Oq", 314}, {"\033Or", 309}, {"\033Os", 315}, {"\033Op", 318},
+      {"\033On", 317}, {"\033OM", 13},  {"\033OE", 0},   {"\033Ok", '+'}, {"\033Om", '-'},
+      {"\033Oj", '*'}, {"\033Oo", '/'},
+  };
+  check("xterm", pad);
+  check("screen", pad);
+  // A terminal that lays its keypad out otherwise keeps its own strings.
+  check("vt100", {{"\033Oq", 313}, {"\033Os", 316}, {"\033Op", 314}, {"\033On", 315}, {"\033Ox", 270}});  // its F10
+}
+
 TEST(Keys, EscThenOtherKeysStaysApart) {
   ASSERT_TRUE(kit::ti::setup("xterm", -1));
   auto t = kit::keys::terminfo_table("xterm");
