@@ -16,7 +16,8 @@ bool runnable(const std::string& host);
 // last the bare name, which is how host programs (the user's editor) are named.
 // "" when none is found.
 std::string program_file(const std::string& program);
-// The host environment with ZEMPC naming this PC, so the child works on the same one.
+// The host environment with ZEMPC naming this PC, so the child works on the same one,
+// and ZEMDIRS with every drive's current directory.
 std::vector<std::string> child_environment();
 // posix_spawn of host with argv in child_environment(), with no signal blocked
 // and every disposition at its default; actions may be null. 0 or the error.

@@ -50,5 +50,8 @@ bool fault_configured(fault what, const std::string& host_path);
 // Keeps the process's working folder on the host folder of the DOS current
 // directory (the children inherit it).
 void sync_process_cwd();
+// The environment entry that hands a child every drive's current directory
+// ("" when all are at their roots); the child's DOS layer takes it on start.
+std::string drive_dirs_entry();
 
 }  // namespace dos::detail

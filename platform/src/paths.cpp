@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -89,7 +90,12 @@ struct drive_state {
   std::string pc;  // the PC folder this state belongs to
   int current = 3;
   std::map<int, std::vector<std::string>> cwd;
+  bool inherited = false;  // the parent's directories were taken (once a process)
 };
+
+// The variable by which a child learns every drive's current directory, as
+// "A:\SUB|D:\WORK": '|' is in no DOS name, nor in any name of the host drive.
+constexpr const char* dirs_variable = "ZEMDIRS";
 
 drive_state& state();
 
@@ -104,11 +110,48 @@ std::string real(const std::string& p) {
   return "";
 }
 
+// The current directories a parent left on its drives, each still a folder.
+void take_parent_dirs(drive_state& s) {
+  const char* v = std::getenv(dirs_variable);
+  if (!v) return;
+  std::string_view rest(v);
+  while (!rest.empty()) {
+    size_t bar = rest.find('|');
+    std::string_view item = rest.substr(0, bar);
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    if (item.size() < 3 || item[1] != ':' || item[2] != '\\' || !std::isalpha(static_cast<unsigned char>(item[0])))
+      continue;
+    dos_name n;
+    n.ok = true;
+    n.drive = std::toupper(static_cast<unsigned char>(item[0])) - 'A' + 1;
+    if (drive_root(n.drive).empty()) continue;
+    for (size_t i = 3; i <= item.size() && n.ok;) {
+      size_t j = std::min(item.find('\\', i), item.size());
+      std::string comp(item.substr(i, j - i));
+      i = j + 1;
+      if (comp.empty() || comp == "." || comp == "..") n.ok = false;
+      else if (n.drive == 8) {
+        for (unsigned char ch : comp)
+          if (ch < 0x20 || std::strchr("\"*:<>?|/", ch)) n.ok = false;
+      } else if (!valid_83(comp)) {
+        n.ok = false;
+      }
+      n.parts.push_back(upper(comp));
+    }
+    if (n.ok && is_dir(resolve(n))) s.cwd[n.drive] = n.parts;
+  }
+}
+
 // Where the process already works inside a drive (a child started in a
-// project folder), that is where DOS starts; otherwise at C:\.
+// project folder), that is where DOS starts; otherwise at C:\. The other
+// drives keep the directories the parent left them in.
 void init_state(drive_state& s) {
   s.cwd.clear();
   s.current = 3;
+  if (!s.inherited) {
+    s.inherited = true;
+    take_parent_dirs(s);
+  }
   char buf[PATH_MAX];
   std::string here = ::getcwd(buf, sizeof buf) ? real(buf) : "";
   int best = 0;
@@ -144,8 +187,12 @@ void init_state(drive_state& s) {
     s.current = best;
     s.cwd[best] = best_parts;
   } else {
-    std::string c = drive_root(3);
-    if (!c.empty() && ::chdir(c.c_str()) != 0) {
+    dos_name c;
+    c.ok = true;
+    c.drive = 3;
+    c.parts = s.cwd[3];
+    std::string h = resolve(c);
+    if (!h.empty() && ::chdir(h.c_str()) != 0) {
       // The drive's folder is there but cannot be entered; paths still resolve.
     }
   }
@@ -285,6 +332,20 @@ void sync_process_cwd() {
   if (!h.empty() && ::chdir(h.c_str()) != 0) {
     // Left where it was; DOS paths never rely on the process's folder.
   }
+}
+
+std::string drive_dirs_entry() {
+  drive_state& s = state();
+  std::string v;
+  for (const auto& [drive, parts] : s.cwd) {
+    if (parts.empty() || drive_root(drive).empty()) continue;
+    dos_name n;
+    n.ok = true;
+    n.drive = drive;
+    n.parts = parts;
+    v += (v.empty() ? "" : "|") + dos_text(n);
+  }
+  return v.empty() ? "" : std::string(dirs_variable) + "=" + v;
 }
 
 }  // namespace detail

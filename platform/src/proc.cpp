@@ -53,8 +53,9 @@ std::string program_file(const std::string& program) {
 std::vector<std::string> child_environment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "ZEMPC=", 6) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "ZEMPC=", 6) != 0 && std::strncmp(*e, "ZEMDIRS=", 8) != 0) env.emplace_back(*e);
   env.push_back("ZEMPC=" + pc_root());
+  if (std::string dirs = drive_dirs_entry(); !dirs.empty()) env.push_back(dirs);
   return env;
 }
 

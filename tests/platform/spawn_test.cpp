@@ -49,6 +49,26 @@ TEST_F(spawning, arguments_reach_the_child_unchanged_in_the_dos_directory) {
   EXPECT_FALSE(there("C/ZEM/USER/P1/e"));
 }
 
+// A child finds every drive where its parent left it, not only the current one.
+TEST_F(spawning, the_child_inherits_every_drives_current_directory) {
+  std::filesystem::copy_file(DRIVEDUMP, root + "/C/BIN/DRVDUMP.EXE");
+  std::filesystem::create_directories(root + "/A/SUB/DEEP");
+  std::filesystem::create_directories(root + "/DDRIVE/WORK");
+  std::filesystem::create_directories(root + "/C/ZEM/USER/P1");
+  config("DRIVE_D=" + root + "/DDRIVE\n");
+  ASSERT_EQ(dos::chdir("a:\\sub\\deep"), 0);
+  ASSERT_EQ(dos::chdir("D:\\WORK"), 0);
+  ASSERT_EQ(dos::setdrive(3), 0);
+  ASSERT_EQ(dos::chdir("\\ZEM\\USER\\P1"), 0);
+  ASSERT_EQ(dos::spawn("\\BIN\\DRVDUMP", {"DRVDUMP"}), 0);
+  EXPECT_EQ(get("DIRS.OUT"), "3\nA:\\SUB\\DEEP\n\nC:\\ZEM\\USER\\P1\nD:\\WORK\n");
+
+  // From a diskette drive, the child starts there and still finds C: and D:.
+  ASSERT_EQ(dos::chdir("A:\\SUB"), 0);
+  ASSERT_EQ(dos::spawn("C:\\BIN\\DRVDUMP", {"DRVDUMP"}), 0);
+  EXPECT_EQ(get("DIRS.OUT"), "1\nA:\\SUB\n\nC:\\ZEM\\USER\\P1\nD:\\WORK\n");
+}
+
 TEST_F(spawning, exit_codes_and_programs_that_do_not_start) {
   setenv("ARGDUMP_EXIT", "28", 1);
   EXPECT_EQ(dos::spawn("C:\\BIN\\ARGDUMP.EXE", {"ARGDUMP"}), 28);
