@@ -55,6 +55,7 @@ int hw_row = 0, hw_col = 0;
 bool hw_visible = true;
 std::deque<int> queued;
 int beeps = 0;
+long cell_changes = 0;  // physical cells that took a new value (tests)
 uint64_t saved_stamp = 0;
 bool exit_hook_set = false;
 
@@ -364,6 +365,8 @@ int doupdate() {
   if (backend == mode::none) return ERR;
   resume_if_ended();
   if (backend == mode::terminal) term::draw(next_scr, shown_scr, full_repaint, hw_row, hw_col, hw_visible);
+  for (int i = 0; i < ROWS * COLS; ++i)
+    if (!(next_scr[i] == shown_scr[i])) ++cell_changes;
   std::memcpy(shown_scr, next_scr, sizeof next_scr);
   full_repaint = false;
   return OK;
@@ -614,6 +617,7 @@ int beep() {
   return OK;
 }
 int beep_count() { return beeps; }
+long screen_changes() { return cell_changes; }
 
 // ---- hardware cursor ------------------------------------------------------------------
 void cursor_shape(int start_line, int end_line) {

@@ -122,10 +122,14 @@ TEST_F(entry_box, same_template_again_keeps_the_saved_screen) {
   int key = 0;
   kit::push_keys({'A', 13});
   ASSERT_EQ(collect_data(&name_box, 0, 0, text, &key), 0);
+  long changes = kit::screen_changes();
   kit::push_keys({'B', 27});
   ASSERT_EQ(collect_data(&name_box, 0, 0, text, &key), 0);
   EXPECT_STREQ(text, "B");  // the field starts from the template again
   EXPECT_EQ(key, 27);
+  // No flash: only the field's 12 cells may change; the screen beneath never
+  // shows through between the two questions.
+  EXPECT_LE(kit::screen_changes() - changes, 12);
   remove_collection_box();
   EXPECT_EQ(kit::screen_image(), before);
 }

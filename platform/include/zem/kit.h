@@ -113,6 +113,10 @@ std::vector<cell> screen_image();
 // Text of one physical row as CP437 bytes (tests, diagnostics).
 std::string screen_row(int row);
 
+// Physical cells that took a new value since the kit started (tests: a box
+// taken down and drawn again counts its cells twice).
+long screen_changes();
+
 // Unicode code point of a CP437 byte as it is drawn; 0-31 and 127 are drawn as
 // their CP437 glyphs too, so no control byte ever reaches the terminal.
 char32_t cp437_to_unicode(uint8_t ch);
