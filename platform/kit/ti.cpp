@@ -7,7 +7,12 @@ namespace kit::ti {
 
 bool setup(const char* name, int fd) {
   int err = 0;
-  return setupterm(const_cast<char*>(name), fd, &err) == OK;
+  TERMINAL* before = cur_term;
+  if (setupterm(const_cast<char*>(name), fd, &err) != OK) return false;
+  // A second set-up in one process (the key tables of several terminal types)
+  // replaces the first; its entry is no longer reachable.
+  if (before && before != cur_term) del_curterm(before);
+  return true;
 }
 const char* str(const char* cap) {
   char* s = tigetstr(const_cast<char*>(cap));
